@@ -1,0 +1,134 @@
+#include "framework/file.h"
+
+#include <cstring>
+
+#include "framework/mbcs_path.h"
+
+CFile::~CFile() {
+    if (IsOpen()) {
+        CloseHandle(m_hFile);
+    }
+}
+
+BOOL CFile::Open(const char* fileName, UINT openFlags) {
+    if (IsOpen()) {
+        CloseHandle(m_hFile);
+        m_hFile = INVALID_HANDLE_VALUE;
+    }
+    m_strFileName = fileName;
+
+    DWORD access = GENERIC_READ;
+    if ((openFlags & 3) == modeWrite) {
+        access = GENERIC_WRITE;
+    } else if ((openFlags & 3) == modeReadWrite) {
+        access = GENERIC_READ | GENERIC_WRITE;
+    }
+    DWORD disposition = OPEN_EXISTING;
+    if (openFlags & modeCreate) {
+        disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
+    }
+    m_hFile = CreateFileA(fileName, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen();
+}
+
+void CFile::ThrowLastError() const {
+    CFileException::ThrowOsError(GetLastError(), m_strFileName);
+}
+
+void CFile::CheckOpen() const {
+    if (!IsOpen()) {
+        CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFileName);
+    }
+}
+
+ULONGLONG CFile::GetLength() const {
+    CheckOpen();
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_hFile, &size)) {
+        ThrowLastError();
+    }
+    return static_cast<ULONGLONG>(size.QuadPart);
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    CheckOpen();
+    DWORD done = 0;
+    if (!ReadFile(m_hFile, buffer, count, &done, nullptr)) {
+        ThrowLastError();
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+    CheckOpen();
+    DWORD done = 0;
+    if (!WriteFile(m_hFile, buffer, count, &done, nullptr)) {
+        ThrowLastError();
+    }
+    if (done != count) {
+        CFileException::ThrowOsError(ERROR_DISK_FULL, m_strFileName);
+    }
+}
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
+    CheckOpen();
+    LARGE_INTEGER distance, position;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(m_hFile, distance, &position, from)) {
+        ThrowLastError();
+    }
+    return static_cast<ULONGLONG>(position.QuadPart);
+}
+
+void CFile::Flush() {
+    CheckOpen();
+    if (!FlushFileBuffers(m_hFile)) {
+        ThrowLastError();
+    }
+}
+
+void CFile::Close() {
+    if (!IsOpen()) {
+        return;
+    }
+    const HANDLE handle = m_hFile;
+    m_hFile = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) {
+        ThrowLastError();
+    }
+}
+
+CString CFile::GetFileName() const {
+    const char* path = m_strFileName;
+    size_t start = 0;
+    if (path[0] != '\0' && path[1] == ':') {
+        start = 2;
+    }
+    for (size_t i = start; path[i] != '\0'; i += mbcs::CharLength(path + i)) {
+        if (path[i] == '\\' || path[i] == '/') {
+            start = i + 1;
+        }
+    }
+    return CString(path + start);
+}
+
+BOOL CFile::GetStatus(const char* fileName, CFileStatus& status) {
+    if (strlen(fileName) >= MAX_PATH) {
+        return FALSE;
+    }
+    if (GetFullPathNameA(fileName, MAX_PATH, status.m_szFullName, nullptr) == 0) {
+        return FALSE;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(fileName, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return FALSE;
+    }
+    FindClose(search);
+    status.m_attribute = found.dwFileAttributes;
+    status.m_size = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    status.m_ctime = found.ftCreationTime;
+    status.m_atime = found.ftLastAccessTime;
+    status.m_mtime = found.ftLastWriteTime;
+    return TRUE;
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs every test under Wine (code page 932) and Xvfb; ends with ctest's summary.
+set -uo pipefail
+build="${1:-build}"
+jobs="${2:-4}"
+AOGAME_OWN_DISPLAY=1 exec bash "$(dirname "$0")/with-wine.sh" "$build" \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 180

@@ -1,0 +1,35 @@
+// The state file "init.dat": a StateHeader followed by the unfinished TransferItems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/cstring.h"
+#include "framework/file.h"
+#include "transfer/queue_view.h"
+
+struct StateHeader {
+    char name[8];            // "no_name"
+    int32_t value;           // 100
+    char reserved[256];      // kept as read at start-up
+    char destination[1024];  // destination text
+    int32_t count;           // records that follow
+};
+
+static_assert(sizeof(StateHeader) == 1296);
+static_assert(offsetof(StateHeader, name) == 0);
+static_assert(offsetof(StateHeader, value) == 8);
+static_assert(offsetof(StateHeader, reserved) == 12);
+static_assert(offsetof(StateHeader, destination) == 268);
+static_assert(offsetof(StateHeader, count) == 1292);
+
+inline constexpr char kStateFileName[] = "init.dat";
+
+// Fills the header buffer, the destination and the queue from "init.dat" (created empty
+// when missing). `file` stays open for the caller. Throws CFileException when the file can
+// be neither opened nor created.
+void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue);
+
+// Writes the destination and the unfinished items to "init.dat". Throws CFileException on
+// failure, leaving the previous file as it was.
+void SaveState(StateHeader& header, const CString& destination, const TransferList& items);

@@ -1,0 +1,364 @@
+#include "tests/support/window_test.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "framework/mbcs_path.h"
+
+#include <shlobj.h>
+
+namespace testing_support {
+
+namespace {
+
+constexpr UINT kRunFunction = WM_APP + 1;
+constexpr UINT kSignal = WM_APP + 2;
+
+LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunFunction) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    if (message == kSignal) {
+        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateHelperWindow() {
+    static const char kClass[] = "AogameTestHelper";
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HelperProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kClass;
+    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    return CreateWindowExA(0, kClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+struct ThreadWindows {
+    DWORD threadId;
+    HWND exclude;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectThreadDialog(HWND window, LPARAM data) {
+    auto* windows = reinterpret_cast<ThreadWindows*>(data);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (window != windows->exclude && strcmp(className, "#32770") == 0) {
+        windows->found.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+struct DialogThreadShared {
+    std::atomic<HWND> helper{nullptr};
+    std::atomic<DWORD> threadId{0};
+};
+
+DialogThread::DialogThread(std::function<CDialog*()> make) : m_make(std::move(make)) {
+    m_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto* shared = new DialogThreadShared;
+    m_thread = std::thread([this, shared] {
+        shared->helper = CreateHelperWindow();
+        shared->threadId = GetCurrentThreadId();
+        SetEvent(m_ready);
+        m_dialog = m_make();
+        m_result = m_dialog->DoModal();
+        delete m_dialog;
+        DestroyWindow(shared->helper);
+        SetEvent(m_ended);
+    });
+    WaitForSingleObject(m_ready, 10000);
+    m_helper = shared->helper;
+    m_threadId = shared->threadId;
+    delete shared;
+    // The dialog's window: the first visible dialog-class window of the thread.
+    const bool appeared = WaitUntil([this] {
+        ThreadWindows windows{m_threadId, nullptr, {}};
+        EnumThreadWindows(m_threadId, CollectThreadDialog, reinterpret_cast<LPARAM>(&windows));
+        for (HWND window : windows.found) {
+            if (IsWindowVisible(window)) {
+                m_window = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(appeared) << "the dialog did not appear";
+}
+
+DialogThread::~DialogThread() {
+    for (int attempt = 0; attempt < 100 && WaitForSingleObject(m_ended, 0) != WAIT_OBJECT_0; ++attempt) {
+        // Close any box the dialog's thread still shows, then the dialog itself.
+        ThreadWindows windows{m_threadId, m_window, {}};
+        EnumThreadWindows(m_threadId, CollectThreadDialog, reinterpret_cast<LPARAM>(&windows));
+        for (HWND box : windows.found) {
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        }
+        if (windows.found.empty() && m_window != nullptr) {
+            PostMessageA(m_window, WM_CLOSE, 0, 0);
+        }
+        WaitForSingleObject(m_ended, 100);
+    }
+    if (WaitForSingleObject(m_ended, 0) == WAIT_OBJECT_0) {
+        m_thread.join();
+    } else {
+        ADD_FAILURE() << "the dialog did not end";
+        m_thread.detach();
+    }
+    CloseHandle(m_ended);
+    CloseHandle(m_ready);
+}
+
+bool DialogThread::WaitForEnd(DWORD timeoutMs) {
+    return WaitForSingleObject(m_ended, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void DialogThread::RunOnThread(const std::function<void()>& fn) {
+    SendMessageA(m_helper, kRunFunction, 0, reinterpret_cast<LPARAM>(&fn));
+}
+
+void DialogThread::Sync() {
+    const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    PostMessageA(m_helper, kSignal, 0, reinterpret_cast<LPARAM>(done));
+    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0) << "the dialog's thread is stuck";
+    CloseHandle(done);
+}
+
+HDROP MakeDrop(const std::vector<std::string>& paths) {
+    size_t bytes = sizeof(DROPFILES) + 1;
+    for (const std::string& path : paths) {
+        bytes += path.size() + 1;
+    }
+    const HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = FALSE;
+    char* cursor = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
+    for (const std::string& path : paths) {
+        memcpy(cursor, path.c_str(), path.size() + 1);
+        cursor += path.size() + 1;
+    }
+    *cursor = '\0';
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+void PostDrop(HWND window, const std::vector<std::string>& paths) {
+    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+}
+
+void ClickButton(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+
+std::string WindowText(HWND window) {
+    char buffer[4096] = "";
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    return buffer;
+}
+
+std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+int ListRowCount(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::string ListCell(HWND list, int row, int column) {
+    char buffer[2048] = "";
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+std::vector<std::vector<std::string>> ListRows(HWND list) {
+    std::vector<std::vector<std::string>> rows;
+    const int count = ListRowCount(list);
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < 6; ++column) {
+            cells.push_back(ListCell(list, row, column));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+namespace {
+
+struct BoxSearch {
+    const std::string* caption;
+    HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+        WindowText(window) == *search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindMessageBox(const std::string& caption, DWORD timeoutMs) {
+    BoxSearch search{&caption, nullptr};
+    WaitUntil(
+        [&] {
+            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
+std::string MessageBoxText(HWND box) {
+    const HWND text = GetDlgItem(box, 0xFFFF);
+    if (text != nullptr) {
+        return WindowText(text);
+    }
+    // Otherwise the longest static text of the box.
+    std::string longest;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[32] = "";
+        GetClassNameA(child, className, sizeof className);
+        const std::string value = WindowText(child);
+        if (_stricmp(className, "Static") == 0 && value.size() > longest.size()) {
+            longest = value;
+        }
+    }
+    return longest;
+}
+
+bool PressOk(HWND box, DWORD timeoutMs) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return WaitUntil([box] { return !IsWindow(box); }, timeoutMs);
+}
+
+bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!predicate()) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+TempFolder::TempFolder() {
+    char base[MAX_PATH] = "";
+    GetTempPathA(sizeof base, base);
+    static std::atomic<int> serial{0};
+    char name[MAX_PATH];
+    snprintf(name, sizeof name, "%saogame-test-%lu-%d", base, GetCurrentProcessId(), serial++);
+    m_path = name;
+    RemoveTree(m_path);
+    MakeFolders(m_path);
+}
+
+TempFolder::~TempFolder() { RemoveTree(m_path); }
+
+void MakeFolders(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        }
+        if (i < path.size() && mbcs::CharLength(path.c_str() + i) == 2) {
+            ++i;
+        }
+    }
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    const size_t slash = mbcs::LastBackslash(path.c_str());
+    if (slash != mbcs::npos) {
+        MakeFolders(path.substr(0, slash));
+    }
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
+    DWORD written = 0;
+    if (!bytes.empty()) {
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+void WriteFileOfSize(const std::string& path, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    }
+    WriteFileBytes(path, bytes);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string child = path + "\\" + name;
+            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,94 @@
+// Helpers for tests that drive real windows under Wine: a dialog on its own thread, drops,
+// clicks, list-view cells and message boxes. Every wait has a timeout and fails the test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/dialog.h"
+
+namespace testing_support {
+
+// Runs a dialog's DoModal on a thread of its own and waits for its window to appear.
+class DialogThread {
+public:
+    explicit DialogThread(std::function<CDialog*()> make);
+    ~DialogThread();  // closes the window if still open and joins
+    DialogThread(const DialogThread&) = delete;
+    DialogThread& operator=(const DialogThread&) = delete;
+
+    HWND Window() const { return m_window; }
+    CDialog* Dialog() const { return m_dialog; }
+    // Waits until the dialog has ended (DoModal returned); false on timeout.
+    bool WaitForEnd(DWORD timeoutMs = 10000);
+    INT_PTR Result() const { return m_result; }
+    // Runs fn on the dialog's thread (through a sent message) and waits for it.
+    void RunOnThread(const std::function<void()>& fn);
+    // Waits until the dialog's thread has handled everything posted before this call.
+    void Sync();
+
+private:
+    std::function<CDialog*()> m_make;
+    CDialog* m_dialog = nullptr;
+    HWND m_window = nullptr;
+    INT_PTR m_result = 0;
+    HANDLE m_ended = nullptr;
+    HANDLE m_ready = nullptr;
+    HWND m_helper = nullptr;   // message-only window on the dialog's thread
+    DWORD m_threadId = 0;
+    std::thread m_thread;
+};
+
+// Posts WM_DROPFILES with an HDROP of the given ANSI paths (the handler releases it).
+void PostDrop(HWND window, const std::vector<std::string>& paths);
+// Builds the HDROP only.
+HDROP MakeDrop(const std::vector<std::string>& paths);
+
+// Posts a button click (WM_COMMAND with BN_CLICKED) so a handler that opens a box cannot
+// block the test thread.
+void ClickButton(HWND dialog, int id);
+// Posts WM_CLOSE.
+void PostClose(HWND window);
+
+std::string ControlText(HWND dialog, int id);
+std::string WindowText(HWND window);
+int ListRowCount(HWND list);
+std::string ListCell(HWND list, int row, int column);
+std::vector<std::vector<std::string>> ListRows(HWND list);
+
+// A top-level dialog-class window (message boxes are "#32770") with this caption, waiting up
+// to timeoutMs; null when none appears.
+HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
+std::string MessageBoxText(HWND box);
+// Presses the box's OK (or only) button and waits for the box to go away.
+bool PressOk(HWND box, DWORD timeoutMs = 10000);
+
+// Waits until predicate() is true, polling; false on timeout.
+bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs = 10000);
+
+// A fresh folder under the system temp folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& relative) const { return m_path + "\\" + relative; }
+
+private:
+    std::string m_path;
+};
+
+// Writes a file of `size` bytes (a repeating pattern), creating missing folders on the way.
+void WriteFileOfSize(const std::string& path, size_t size);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+void MakeFolders(const std::string& path);
+void RemoveTree(const std::string& path);
+
+}  // namespace testing_support

@@ -1,0 +1,22 @@
+// TransferOne: carries out one item (copy, or move by rename or by copy and delete) with the
+// free-space check and the engine's two error messages. Runs on the worker thread.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/win32.h"
+#include "transfer/transfer_item.h"
+
+// True when carried out, or when a copy failed while cancel was set; false after an error
+// that has been shown to the user.
+bool TransferOne(TransferItem& item, BOOL& cancel);
+
+// The copy's progress routine; its user data is the TransferItem.
+DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalTransferred,
+                                   LARGE_INTEGER streamSize, LARGE_INTEGER streamTransferred,
+                                   DWORD streamNumber, DWORD reason, HANDLE source,
+                                   HANDLE destination, LPVOID data);
+
+// The free-space rule: passes with 4 GiB or more free, or when the low 32 bits of the free
+// figure, unsigned, are strictly greater than size taken as unsigned.
+bool FreeSpaceSuffices(ULONGLONG freeBytes, int32_t size);

@@ -1,0 +1,50 @@
+// TransferRun: the run state of the main window and the one worker thread that walks the
+// queue. See transfer_run.cpp for the threading model.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/win32.h"
+#include "framework/wnd.h"
+#include "transfer/transfer_list.h"
+
+class TransferRun {
+public:
+    static constexpr int32_t kNoRun = -1;
+    static constexpr int32_t kEnded = -2;  // ended, end not yet announced
+
+    // `window` holds the Execute button `executeButtonId`, whose text the run switches.
+    TransferRun(TransferList& items, CWnd& window, int executeButtonId)
+        : m_items(items), m_window(window), m_buttonId(executeButtonId) {}
+    ~TransferRun();  // waits for a worker still running
+    TransferRun(const TransferRun&) = delete;
+    TransferRun& operator=(const TransferRun&) = delete;
+
+    // Button 1007 pressed: Stop when running, otherwise start a worker (steps 2 and 3 of
+    // the Execute handler; the caller does the data exchange around it).
+    void ExecutePressed();
+
+    // True from the moment a worker is started until its last step is done.
+    bool WorkerActive() const { return m_workerActive.load(); }
+    // Waits for the worker while still handling this thread's messages (the worker's last
+    // step is a change to the button, which this thread must handle).
+    void WaitForWorker();
+
+    std::atomic<uint8_t> running{0};
+    std::atomic<int32_t> currentIndex{0};
+    // Handed by address to every copy of the run; access through Cancel()/SetCancel().
+    BOOL cancel = 0;
+    BOOL Cancel() const;
+    void SetCancel(BOOL value);
+
+    static UINT __cdecl TransferWorker(LPVOID run);
+
+private:
+    void Work();
+
+    TransferList& m_items;
+    CWnd& m_window;
+    int m_buttonId;
+    std::atomic<bool> m_workerActive{false};
+};

@@ -1,0 +1,47 @@
+// CTransferDlg: the main window. It owns the queue, the run state and the state-file
+// header, and routes every user action to the code that handles it.
+#pragma once
+
+#include "framework/dialog.h"
+#include "framework/list_ctrl.h"
+#include "framework/progress_ctrl.h"
+#include "state/state_file.h"
+#include "transfer/queue_view.h"
+#include "transfer/transfer_list.h"
+#include "transfer/transfer_run.h"
+
+class CTransferDlg : public CDialog {
+public:
+    explicit CTransferDlg(CWnd* parent = nullptr);
+    ~CTransferDlg() override;
+
+    // WM_DROPFILES of this window and of the mini window.
+    void OnDropFiles(HDROP drop);
+
+    HICON m_hIcon;
+    CString m_destination;
+    CListCtrl m_list;
+    TransferList m_items;  // holds the count
+    int m_copyFlag = 0;    // 1 = copy, 0 = move
+    TransferRun m_run;     // running, current index, cancel
+    CProgressCtrl m_progress;
+    StateHeader m_header{};
+
+    QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
+
+protected:
+    void DoDataExchange(CDataExchange* exchange) override;
+    BOOL PreTranslateMessage(MSG* message) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    DECLARE_MESSAGE_MAP()
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnBrowse();
+    void OnExecute();
+    void OnTimer(UINT_PTR id);
+    void OnShrink();
+    void OnListKeyDown(NMHDR* header, LRESULT* result);
+};
