@@ -7,16 +7,16 @@ build="$1"; shift
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ] || [ -n "${AOGAME_OWN_DISPLAY:-}" ]; then
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-    done
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself and writes it to the pipe.
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY="$display"
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-        sleep 0.1
+    for _ in $(seq 1 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.05
     done
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    rm -f "$display_file"
 fi
 
 # A warm server first, or the first test starts Wine's services with our output pipe
