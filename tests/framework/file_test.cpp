@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "framework/file.h"
+#include "framework/file_find.h"
+#include "tests/support/window_test.h"
+
+using namespace testing_support;
+
+TEST(CodePage, AnsiCodePageIsShiftJis) {
+    EXPECT_EQ(GetACP(), 932u);
+    const CString katakana("ソ");
+    ASSERT_EQ(katakana.GetLength(), 2);
+    EXPECT_EQ(static_cast<unsigned char>(katakana.GetString()[1]), 0x5C);
+}
+
+// Every operation on a file whose open failed throws, naming the file.
+TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
+    TempFolder folder;
+    const std::string missing = folder / "missing\\nothing.bin";
+    const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
+        {"GetLength", [](CFile& file) { file.GetLength(); }},
+        {"Read", [](CFile& file) { char byte; file.Read(&byte, 1); }},
+        {"Write", [](CFile& file) { file.Write("x", 1); }},
+        {"Seek", [](CFile& file) { file.Seek(0, CFile::begin); }},
+        {"Flush", [](CFile& file) { file.Flush(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        CFile file;
+        EXPECT_FALSE(file.Open(missing.c_str(), CFile::modeRead));
+        try {
+            operation(file);
+            ADD_FAILURE() << name << " did not throw";
+        } catch (const CFileException& error) {
+            EXPECT_EQ(std::string(error.m_strFileName), missing) << name;
+            EXPECT_NE(std::string(error.GetErrorMessage()).find(missing), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(CFileTest, WriteReadSeekLengthAndName) {
+    TempFolder folder;
+    const std::string path = folder / "ソース.dat";
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Write("0123456789", 10);
+        file.Seek(2, CFile::begin);
+        file.Write("AB", 2);
+        EXPECT_EQ(file.GetLength(), 10u);
+        file.Close();
+    }
+    EXPECT_EQ(ReadFileBytes(path), "01AB456789");
+
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(std::string(file.GetFileName()), "ソース.dat");
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 10u);  // a short read at the end is no error
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(CFileTest, CreateWithoutTruncateKeepsContentAndCreatesMissing) {
+    TempFolder folder;
+    const std::string existing = folder / "keep.dat";
+    WriteFileBytes(existing, "content");
+    const std::string fresh = folder / "fresh.dat";
+    for (const std::string& path : {existing, fresh}) {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead));
+    }
+    EXPECT_EQ(ReadFileBytes(existing), "content");
+    EXPECT_TRUE(FileExists(fresh));
+    EXPECT_EQ(ReadFileBytes(fresh), "");
+}
+
+TEST(CFileTest, OpenFailsWhileAnotherHandleHoldsTheFile) {
+    TempFolder folder;
+    const std::string path = folder / "held.dat";
+    WriteFileBytes(path, "data");
+    const HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    {
+        CFile file;
+        EXPECT_FALSE(file.Open(path.c_str(), CFile::modeRead));
+        EXPECT_THROW(file.GetLength(), CFileException);
+    }
+    CloseHandle(other);
+    CFile file;
+    EXPECT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(file.GetLength(), 4u);
+}
+
+TEST(CFileTest, GetStatusAnswersThroughFindFirst) {
+    TempFolder folder;
+    WriteFileBytes(folder / "file.txt", "12345");
+    MakeFolders(folder / "sub");
+    const std::string longName = folder.Path() + "\\" + std::string(259 - folder.Path().size(), 'a');
+    ASSERT_EQ(longName.size(), 260u);
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {folder / "file.txt", true},
+        {folder / "sub", true},
+        {folder / "missing", false},
+        {"C:\\", false},  // a root is not found by a search for its name
+        {"C:", false},
+        {longName, false},
+    };
+    for (const Case& test : cases) {
+        CFileStatus status;
+        EXPECT_EQ(CFile::GetStatus(test.path.c_str(), status) != FALSE, test.exists) << test.path;
+    }
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus((folder / "file.txt").c_str(), status));
+    EXPECT_EQ(status.m_size, 5u);
+    EXPECT_FALSE(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    ASSERT_TRUE(CFile::GetStatus((folder / "sub").c_str(), status));
+    EXPECT_TRUE(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(CFileFindTest, WalkSeesEveryEntryOnceIncludingTheLast) {
+    TempFolder folder;
+    const std::vector<std::string> files = {"a.txt", "b.bin", "ソ.txt", "Thumbs.db"};
+    for (const std::string& name : files) {
+        WriteFileOfSize(folder / name, name.size() * 10);
+    }
+    MakeFolders(folder / "dir.old");
+
+    std::map<std::string, int> seen;
+    std::map<std::string, ULONGLONG> lengths;
+    std::map<std::string, bool> folders;
+    CFileFind finder;
+    BOOL more = finder.FindFile((folder / "*.*").c_str());
+    ASSERT_TRUE(more);
+    int dots = 0;
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) {
+            ++dots;
+            continue;
+        }
+        const std::string name(finder.GetFileName());
+        ++seen[name];
+        lengths[name] = finder.GetLength();
+        folders[name] = finder.IsDirectory() != FALSE;
+    }
+    EXPECT_EQ(dots, 2);
+    ASSERT_EQ(seen.size(), files.size() + 1);
+    for (const std::string& name : files) {
+        EXPECT_EQ(seen[name], 1) << name;
+        EXPECT_EQ(lengths[name], name.size() * 10) << name;
+        EXPECT_FALSE(folders[name]) << name;
+    }
+    EXPECT_TRUE(folders["dir.old"]);
+    EXPECT_FALSE(finder.FindNextFile());  // past the end stays false
+}
+
+TEST(CFileFindTest, RefusesPatternsAbove259BytesAndEmptyMatches) {
+    TempFolder folder;
+    CFileFind finder;
+    const std::string base = folder.Path() + "\\";
+    const std::string at259 = base + std::string(259 - base.size() - 4, 'x') + "\\*.*";
+    const std::string at260 = base + std::string(260 - base.size() - 4, 'x') + "\\*.*";
+    ASSERT_EQ(at259.size(), 259u);
+    ASSERT_EQ(at260.size(), 260u);
+    MakeFolders(at259.substr(0, at259.size() - 4));
+    WriteFileBytes(at259.substr(0, at259.size() - 3) + "f", "1");
+    EXPECT_TRUE(finder.FindFile(at259.c_str()));
+    EXPECT_FALSE(finder.FindFile(at260.c_str()));
+    EXPECT_FALSE(finder.FindFile((folder / "nothing\\*.*").c_str()));
+}
