@@ -26,10 +26,14 @@ static_assert(offsetof(StateHeader, count) == 1292);
 inline constexpr char kStateFileName[] = "init.dat";
 
 // Fills the header buffer, the destination and the queue from "init.dat" (created empty
-// when missing). `file` stays open for the caller. Throws CFileException when the file can
-// be neither opened nor created.
+// when missing, never truncated). `file` stays open for the caller. A damaged file gives only
+// what it really holds: no header when shorter than one, whole records up to the header's
+// count, every string ended within its field. Throws CFileException when the file can be
+// neither opened nor created.
 void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue);
 
-// Writes the destination and the unfinished items to "init.dat". Throws CFileException on
-// failure, leaving the previous file as it was.
+// Writes the header buffer (destination, name, value and count updated) and the unfinished
+// items to "init.dat" in one step: the file is written under another name and then put in
+// place. Throws CFileException naming "init.dat" on failure, leaving the previous file as it
+// was.
 void SaveState(StateHeader& header, const CString& destination, const TransferList& items);

@@ -1,0 +1,25 @@
+// Text in the fixed-size fields of the state file's records. A field read from a damaged file
+// may lack its terminator, and a text copied in must stay inside its field; either way the cut
+// falls between characters, so no lead byte is left without its trail byte.
+#pragma once
+
+#include <cstddef>
+
+// Bytes of the text the field holds: up to its terminator, or the whole characters that fit
+// in width - 1 bytes when the field has none.
+size_t FieldTextLength(const char* field, size_t width);
+
+// Ends an unterminated field after FieldTextLength bytes; a terminated field is left as it is.
+void TerminateField(char* field, size_t width);
+
+// Copies text and its terminator into the field, cut like FieldTextLength when it does not
+// fit. The bytes after the terminator keep what they held.
+void CopyIntoField(char* field, size_t width, const char* text);
+
+template <size_t N> size_t FieldTextLength(const char (&field)[N]) {
+    return FieldTextLength(field, N);
+}
+template <size_t N> void TerminateField(char (&field)[N]) { TerminateField(field, N); }
+template <size_t N> void CopyIntoField(char (&field)[N], const char* text) {
+    CopyIntoField(field, N, text);
+}

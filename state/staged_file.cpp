@@ -1,0 +1,50 @@
+#include "state/staged_file.h"
+
+namespace {
+
+// A rename may replace a read-only file, and not every system refuses to; opening the target
+// for writing, without sharing, is refused for exactly the files the save must not replace.
+void CheckReplaceable(const char* target) {
+    const HANDLE probe = CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            CFileException::ThrowOsError(error, target);
+        }
+        return;
+    }
+    CloseHandle(probe);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const char* target, const char* temporary)
+    : m_target(target), m_temporary(temporary) {
+    CheckReplaceable(target);
+    if (!m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite)) {
+        // Someone else's file of that name (another instance saving) is not ours to remove.
+        CFileException::ThrowOsError(GetLastError(), target);
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (m_committed) {
+        return;
+    }
+    try {
+        m_file.Close();
+    } catch (const CFileException&) {
+        // The file is abandoned either way; removing it is what matters.
+    }
+    DeleteFileA(m_temporary);
+}
+
+void StagedFile::Commit() {
+    m_file.Flush();
+    m_file.Close();
+    if (!MoveFileExA(m_temporary, m_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        CFileException::ThrowOsError(GetLastError(), m_target);
+    }
+    m_committed = true;
+}

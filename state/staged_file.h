@@ -1,0 +1,28 @@
+// StagedFile: a file written under a temporary name beside its target and put in the target's
+// place in one step, so a failure on the way leaves the target exactly as it was. The
+// temporary file is removed unless Commit succeeded.
+#pragma once
+
+#include "framework/cstring.h"
+#include "framework/file.h"
+
+class StagedFile {
+public:
+    // Throws CFileException naming the target when the target could not be replaced (read-only,
+    // or held open by another handle) or the temporary file cannot be created.
+    StagedFile(const char* target, const char* temporary);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    CFile& File() { return m_file; }
+
+    // Flushes and closes the temporary file, then renames it over the target.
+    void Commit();
+
+private:
+    CString m_target;
+    CString m_temporary;
+    CFile m_file;
+    bool m_committed = false;
+};
