@@ -11,6 +11,19 @@
 // that has been shown to the user.
 bool TransferOne(TransferItem& item, BOOL& cancel);
 
+// What TransferOne did, in the detail the run needs: only a carried-out item may count a
+// size of 0 as done.
+enum class TransferOutcome {
+    kCarriedOut,
+    kStopped,  // a copy failed while cancel was set; no message
+    kFailed,   // an error that has been shown to the user
+};
+TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel);
+
+// Target folders already seen in use are not looked up again until this is called; each run
+// calls it first.
+void ForgetKnownFolders();
+
 // The copy's progress routine; its user data is the TransferItem.
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalTransferred,
                                    LARGE_INTEGER streamSize, LARGE_INTEGER streamTransferred,

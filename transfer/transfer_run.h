@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "framework/win32.h"
 #include "framework/wnd.h"
@@ -15,8 +16,7 @@ public:
     static constexpr int32_t kEnded = -2;  // ended, end not yet announced
 
     // `window` holds the Execute button `executeButtonId`, whose text the run switches.
-    TransferRun(TransferList& items, CWnd& window, int executeButtonId)
-        : m_items(items), m_window(window), m_buttonId(executeButtonId) {}
+    TransferRun(TransferList& items, CWnd& window, int executeButtonId);
     ~TransferRun();  // waits for a worker still running
     TransferRun(const TransferRun&) = delete;
     TransferRun& operator=(const TransferRun&) = delete;
@@ -25,14 +25,16 @@ public:
     // the Execute handler; the caller does the data exchange around it).
     void ExecutePressed();
 
-    // True from the moment a worker is started until its last step is done.
+    // True from the moment a worker is started until its last step is done. Execute pressed
+    // while a stopped worker is still finishing waits for it before starting the next one.
     bool WorkerActive() const { return m_workerActive.load(); }
     // Waits for the worker while still handling this thread's messages (the worker's last
-    // step is a change to the button, which this thread must handle).
+    // step is a change to the button, which this thread must handle). A start that an
+    // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
 
     std::atomic<uint8_t> running{0};
-    std::atomic<int32_t> currentIndex{0};
+    std::atomic<int32_t> currentIndex{kNoRun};
     // Handed by address to every copy of the run; access through Cancel()/SetCancel().
     BOOL cancel = 0;
     BOOL Cancel() const;
@@ -41,10 +43,20 @@ public:
     static UINT __cdecl TransferWorker(LPVOID run);
 
 private:
+    struct WakeEvent;
+
+    void Start();
     void Work();
+    // Returns false when WM_QUIT came meanwhile (it is posted again for the outer loop).
+    bool WaitHandlingMessages();
 
     TransferList& m_items;
     CWnd& m_window;
     int m_buttonId;
     std::atomic<bool> m_workerActive{false};
+    // Signalled by the worker's last step; shared so the worker may signal after the run
+    // object is gone.
+    std::shared_ptr<WakeEvent> m_wake;
+    bool m_startPending = false;  // window's thread only
+    bool m_startDropped = false;  // window's thread only
 };

@@ -1,0 +1,198 @@
+#include "transfer/copy_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Large chunks keep the number of calls low on big files; a small file gets a small buffer.
+constexpr ULONGLONG kChunkSize = 4u << 20;
+constexpr ULONGLONG kSmallBuffer = 64u << 10;
+
+// Attributes a copy carries over; the others describe how a file is stored, not what it is.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() {
+        if (Valid()) {
+            ::CloseHandle(m_handle);
+        }
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+    BOOL Close() {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return ::CloseHandle(handle);
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+ULONGLONG FileSize(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+LARGE_INTEGER Large(ULONGLONG value) {
+    LARGE_INTEGER result;
+    result.QuadPart = static_cast<LONGLONG>(value);
+    return result;
+}
+
+bool CancelSet(LPBOOL cancel) {
+    return cancel != nullptr && std::atomic_ref<BOOL>(*cancel).load() != 0;
+}
+
+// Calls the progress routine and turns its answer into what the copy does next.
+class Progress {
+public:
+    Progress(LPPROGRESS_ROUTINE routine, LPVOID data, HANDLE source, HANDLE target)
+        : m_routine(routine), m_data(data), m_source(source), m_target(target) {}
+
+    enum class Next { kGoOn, kStop, kCancel };
+
+    Next Report(ULONGLONG total, ULONGLONG done, DWORD reason) {
+        if (m_routine == nullptr) {
+            return Next::kGoOn;
+        }
+        const DWORD answer = m_routine(Large(total), Large(done), Large(total), Large(done), 1,
+                                       reason, m_source, m_target, m_data);
+        switch (answer) {
+        case PROGRESS_CANCEL:
+            return Next::kCancel;
+        case PROGRESS_STOP:
+            return Next::kStop;
+        case PROGRESS_QUIET:
+            m_routine = nullptr;
+            return Next::kGoOn;
+        default:
+            return Next::kGoOn;
+        }
+    }
+
+private:
+    LPPROGRESS_ROUTINE m_routine;
+    LPVOID m_data;
+    HANDLE m_source;
+    HANDLE m_target;
+};
+
+// Returns ERROR_SUCCESS or the error the copy ends with; every handle is closed on return.
+DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID data,
+           LPBOOL cancel, DWORD flags, CopyDurability durability) {
+    // Readers only beside us: nobody changes the source under the copy, and opening the
+    // source itself as the target for writing fails here already.
+    FileHandle source(::CreateFileA(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.Valid()) {
+        return ::GetLastError();
+    }
+    BY_HANDLE_FILE_INFORMATION sourceInfo;
+    if (!::GetFileInformationByHandle(source.Get(), &sourceInfo)) {
+        return ::GetLastError();
+    }
+
+    // Opened without truncating: an existing target is cut only once it is known not to be
+    // the source under another spelling of its path.
+    const DWORD disposition = (flags & COPY_FILE_FAIL_IF_EXISTS) ? CREATE_NEW : OPEN_ALWAYS;
+    FileHandle target(::CreateFileA(newName, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!target.Valid()) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
+    }
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        BY_HANDLE_FILE_INFORMATION targetInfo;
+        if (!::GetFileInformationByHandle(target.Get(), &targetInfo)) {
+            return ::GetLastError();
+        }
+        if (SameFile(sourceInfo, targetInfo)) {
+            return ERROR_SHARING_VIOLATION;
+        }
+        if (!::SetEndOfFile(target.Get())) {
+            return ::GetLastError();
+        }
+    }
+
+    ULONGLONG total = FileSize(sourceInfo);
+    const size_t bufferSize = static_cast<size_t>(std::min(kChunkSize, std::max(kSmallBuffer, total + 1)));
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[bufferSize]);
+    if (!buffer) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+
+    Progress progress(routine, data, source.Get(), target.Get());
+    Progress::Next next = progress.Report(total, 0, CALLBACK_STREAM_SWITCH);
+    ULONGLONG done = 0;
+    while (next == Progress::Next::kGoOn) {
+        if (CancelSet(cancel)) {
+            return ERROR_REQUEST_ABORTED;
+        }
+        DWORD got = 0;
+        if (!::ReadFile(source.Get(), buffer.get(), static_cast<DWORD>(bufferSize), &got, nullptr)) {
+            return ::GetLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        DWORD written = 0;
+        if (!::WriteFile(target.Get(), buffer.get(), got, &written, nullptr)) {
+            return ::GetLastError();
+        }
+        if (written != got) {
+            return ERROR_DISK_FULL;
+        }
+        done += got;
+        total = std::max(total, done);  // the source grew since it was opened
+        next = progress.Report(total, done, CALLBACK_CHUNK_FINISHED);
+    }
+    if (next == Progress::Next::kCancel) {
+        target.Close();
+        ::DeleteFileA(newName);
+        return ERROR_REQUEST_ABORTED;
+    }
+    if (next == Progress::Next::kStop) {
+        return ERROR_REQUEST_ABORTED;
+    }
+
+    // Times and attributes are a courtesy; the data is what must not fail silently.
+    FILE_BASIC_INFO basic{};
+    basic.LastWriteTime.LowPart = sourceInfo.ftLastWriteTime.dwLowDateTime;
+    basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
+    basic.FileAttributes = sourceInfo.dwFileAttributes & kCarriedAttributes;
+    if (basic.FileAttributes == 0) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    ::SetFileInformationByHandle(target.Get(), FileBasicInfo, &basic, sizeof basic);
+
+    if (durability == CopyDurability::kFlushed && !::FlushFileBuffers(target.Get())) {
+        return ::GetLastError();
+    }
+    if (!target.Close()) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress,
+                          LPVOID data, LPBOOL cancel, DWORD flags, CopyDurability durability) {
+    const DWORD error = Copy(existing, newName, progress, data, cancel, flags, durability);
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS ? TRUE : FALSE;
+}

@@ -1,0 +1,21 @@
+// CopyFileWithProgress: our own file copy with the contract of the system's CopyFileExA
+// (progress routine, cancel flag, flags, last error), because the system copy under some
+// hosts ignores both the routine and the cancel flag.
+#pragma once
+
+#include "framework/win32.h"
+
+enum class CopyDurability {
+    kBuffered,  // as the system copy: the target is closed, the cache writes it out later
+    kFlushed,   // the target's data is flushed to disk before it is closed (a move follows)
+};
+
+// Copies `existing` to `newName`, replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS
+// is given. The progress routine gets stream byte counts; `cancel` is read between chunks and
+// a stop fails with ERROR_REQUEST_ABORTED. Attributes and the last-write time are carried over.
+// A failure or a stop leaves the partial target in place (PROGRESS_CANCEL deletes it). The
+// source is never written: a target that is the source itself fails before anything is
+// written. TRUE only when every byte is written and the target closed without error.
+BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress,
+                          LPVOID data, LPBOOL cancel, DWORD flags,
+                          CopyDurability durability = CopyDurability::kBuffered);

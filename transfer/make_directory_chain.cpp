@@ -1,0 +1,35 @@
+#include "transfer/make_directory_chain.h"
+
+#include <string>
+
+#include "framework/file.h"
+#include "framework/mbcs_path.h"
+
+namespace {
+
+bool IsBareDriveName(const std::string& text) { return text.size() == 2 && text[1] == ':'; }
+
+}  // namespace
+
+int MakeDirectoryChain(const char* path) {
+    std::string walked(path, mbcs::TrimmedLength(path));
+    walked += '\\';
+
+    int result = 0;
+    std::string prefix;
+    size_t pos = 0;
+    // prefix is always the start of walked, so "prefix\ differs from walked" is a length test.
+    // The first search starts at byte 1, so a leading backslash never splits the path.
+    while (prefix.size() + 1 != walked.size()) {
+        pos = mbcs::NextBackslash(walked.c_str(), pos + 1);
+        if (pos == mbcs::npos) {
+            break;  // only when a relative path starts inside a double-byte character
+        }
+        prefix.assign(walked, 0, pos);
+        CFileStatus status;
+        if (!CFile::GetStatus(prefix.c_str(), status) && !IsBareDriveName(prefix)) {
+            result = ::CreateDirectoryA(prefix.c_str(), nullptr);
+        }
+    }
+    return result;
+}

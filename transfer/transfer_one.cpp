@@ -1,0 +1,170 @@
+#include "transfer/transfer_one.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "framework/mbcs_path.h"
+#include "transfer/copy_file.h"
+#include "transfer/known_folders.h"
+#include "transfer/make_directory_chain.h"
+#include "transfer/transfer_list.h"
+
+namespace {
+
+constexpr size_t kTargetBufferSize = 1024;
+
+KnownFolders& RunFolders() {
+    static KnownFolders folders;
+    return folders;
+}
+
+// The boxes have no owner, so the main window stays usable (Stop, the refresh) meanwhile.
+void ShowCopyError() {
+    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
+                  MB_ICONERROR | MB_OK);
+}
+
+void ShowDiskSpaceError() {
+    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
+                  MB_ICONERROR | MB_OK);
+}
+
+bool CancelSet(BOOL& cancel) { return std::atomic_ref<BOOL>(cancel).load() != 0; }
+
+// A failing query lets the copy go ahead; the copy then reports its own failure.
+bool FreeSpaceCheckPasses(const TransferItem& item) {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExA(item.destination, &available, nullptr, nullptr)) {
+        return true;
+    }
+    return FreeSpaceSuffices(available.QuadPart, item.size);
+}
+
+bool Terminated(const char* field, size_t width) { return strnlen(field, width) < width; }
+
+// The folder that holds one item's target. It is made before first use unless the run has
+// already seen it in use; a copy or rename that then misses its path walks the chain again.
+class TargetFolder {
+public:
+    TargetFolder(std::string path, KnownFolders& known) : m_path(std::move(path)), m_known(known) {
+        m_walked = m_path.empty() || !m_known.Contains(m_path);
+        if (!m_path.empty() && m_walked) {
+            MakeDirectoryChain(m_path.c_str());
+        }
+    }
+
+    // True when the chain had been skipped and is now walked, so the step is worth a retry.
+    bool WalkAgainAfter(DWORD error) {
+        if (m_walked || error != ERROR_PATH_NOT_FOUND) {
+            return false;
+        }
+        m_known.Forget(m_path);
+        MakeDirectoryChain(m_path.c_str());
+        m_walked = true;
+        return true;
+    }
+
+    // A copy or rename into the folder succeeded, so it exists.
+    void Proven() {
+        if (!m_path.empty()) {
+            m_known.Add(m_path);
+        }
+    }
+
+private:
+    std::string m_path;
+    KnownFolders& m_known;
+    bool m_walked = true;
+};
+
+BOOL CopyItem(TransferItem& item, const char* target, BOOL& cancel, CopyDurability durability) {
+    return CopyFileWithProgress(item.source, target, CopyProgressRoutine, &item, &cancel,
+                                COPY_FILE_RESTARTABLE, durability);
+}
+
+// Copies with the free-space check first; a move flushes the copy before deleting its source.
+TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
+                                   BOOL& cancel, bool move) {
+    if (!FreeSpaceCheckPasses(item)) {
+        ShowDiskSpaceError();
+        return TransferOutcome::kFailed;
+    }
+    const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
+    BOOL copied = CopyItem(item, target, cancel, durability);
+    if (!copied && !CancelSet(cancel) && folder.WalkAgainAfter(::GetLastError())) {
+        copied = CopyItem(item, target, cancel, durability);
+    }
+    if (copied) {
+        folder.Proven();
+        if (move) {
+            ::DeleteFileA(item.source);  // a source that cannot be deleted is not reported
+        }
+        return TransferOutcome::kCarriedOut;
+    }
+    if (CancelSet(cancel)) {
+        return TransferOutcome::kStopped;
+    }
+    ShowCopyError();
+    return TransferOutcome::kFailed;
+}
+
+}  // namespace
+
+TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
+    // A damaged record or a target longer than the buffer is refused, never overrun.
+    if (!Terminated(item.source, sizeof item.source) || !Terminated(item.name, sizeof item.name) ||
+        !Terminated(item.destination, sizeof item.destination)) {
+        ShowCopyError();
+        return TransferOutcome::kFailed;
+    }
+    const size_t destinationLength = strlen(item.destination);
+    const size_t nameLength = strlen(item.name);
+    if (destinationLength + 1 + nameLength >= kTargetBufferSize) {
+        ShowCopyError();
+        return TransferOutcome::kFailed;
+    }
+    char target[kTargetBufferSize];
+    memcpy(target, item.destination, destinationLength);
+    target[destinationLength] = '\\';
+    memcpy(target + destinationLength + 1, item.name, nameLength + 1);
+
+    const size_t lastBackslash = mbcs::LastBackslash(target);
+    TargetFolder folder(lastBackslash == mbcs::npos ? std::string() : std::string(target, lastBackslash),
+                        RunFolders());
+
+    if (item.mode != kModeMove) {
+        return CopyAndMaybeDelete(item, target, folder, cancel, false);
+    }
+    BOOL renamed = ::MoveFileExA(item.source, target, 0);
+    if (!renamed && folder.WalkAgainAfter(::GetLastError())) {
+        renamed = ::MoveFileExA(item.source, target, 0);
+    }
+    if (renamed) {
+        folder.Proven();
+        StoreTransferred(item, item.size);
+        return TransferOutcome::kCarriedOut;
+    }
+    return CopyAndMaybeDelete(item, target, folder, cancel, true);
+}
+
+bool TransferOne(TransferItem& item, BOOL& cancel) {
+    return CarryOutItem(item, cancel) != TransferOutcome::kFailed;
+}
+
+void ForgetKnownFolders() { RunFolders().Clear(); }
+
+DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
+                                   LARGE_INTEGER streamTransferred, DWORD, DWORD, HANDLE, HANDLE,
+                                   LPVOID data) {
+    StoreTransferred(*static_cast<TransferItem*>(data),
+                     static_cast<int32_t>(streamTransferred.LowPart));
+    return PROGRESS_CONTINUE;
+}
+
+bool FreeSpaceSuffices(ULONGLONG freeBytes, int32_t size) {
+    if ((freeBytes >> 32) != 0) {
+        return true;
+    }
+    return static_cast<uint32_t>(freeBytes) > static_cast<uint32_t>(size);
+}
