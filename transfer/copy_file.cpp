@@ -123,6 +123,11 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         if (SameFile(sourceInfo, targetInfo)) {
             return ERROR_SHARING_VIOLATION;
         }
+        // As the system copy: a read-only target is refused, also where the file system
+        // would let this process write it anyway.
+        if (targetInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            return ERROR_ACCESS_DENIED;
+        }
         if (!::SetEndOfFile(target.Get())) {
             return ::GetLastError();
         }

@@ -1,0 +1,53 @@
+// Fixtures of the engine tests: items built from real files, a transfer run on a thread of
+// its own with every message box it shows answered, and a small size-limited volume.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/win32.h"
+#include "transfer/transfer_item.h"
+#include "transfer/transfer_list.h"
+
+namespace engine_testing {
+
+// An item for `source` whose size is the file's length as intake reads it (low 32 bits).
+TransferItem MakeItem(const std::string& source, const std::string& destination,
+                      const std::string& name, int32_t mode);
+
+struct ShownBox {
+    std::string caption;
+    std::string text;
+};
+
+// Boxes of this process only: other test programs run beside this one.
+HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs);
+std::vector<HWND> OwnMessageBoxes();
+
+struct TransferResult {
+    bool result = false;
+    std::vector<ShownBox> boxes;  // every box shown, each answered with OK
+};
+
+// Runs TransferOne on a worker thread, as a run does, pressing OK on each box it shows.
+TransferResult TransferOnThread(TransferItem& item, BOOL& cancel);
+
+// A tmpfs of `bytes` mounted under /tmp for the test's lifetime; Path() is its Windows
+// name. Empty Path() when mounting is not possible here (the test then skips).
+class SmallVolume {
+public:
+    explicit SmallVolume(size_t bytes);
+    ~SmallVolume();
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+    const std::string& Path() const { return m_windowsPath; }
+
+private:
+    std::string m_unixPath;
+    std::string m_windowsPath;
+};
+
+// Runs a shell command on the Linux side of Wine and waits for it.
+bool RunUnixCommand(const std::string& command);
+
+}  // namespace engine_testing

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/window_test.h"
+#include "transfer/make_directory_chain.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kSo = "ソ";  // 0x83 0x5C in code page 932
+
+TEST(MakeDirectoryChain, CreatesWhatIsMissing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // folders made first, relative to the temp folder
+        std::string file;                 // a file made first, "" for none
+        std::string path;                 // relative to the temp folder
+        bool created;                     // result of the last creation nonzero
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"two levels below an existing folder", {"dest"}, "", "dest\\x\\y", true,
+         {"dest\\x", "dest\\x\\y"}, {}},
+        {"the destination itself", {}, "", "dest", true, {"dest"}, {}},
+        {"two trailing backslashes", {}, "", "dest\\a\\\\", true, {"dest\\a"}, {}},
+        {"everything there already", {"dest\\a"}, "", "dest\\a", false, {"dest\\a"}, {}},
+        {"a trail byte 0x5C splits nothing", {}, "", "d" + kSo + "\\" + kSo + "x", true,
+         {"d" + kSo, "d" + kSo + "\\" + kSo + "x"}, {"d\x83"}},
+        {"slashes are ordinary characters: one attempt for the whole", {}, "", "a/b", false,
+         {}, {"a", "a\\b"}},
+        {"slashes with the first part present", {"a"}, "", "a/b", true, {"a\\b"}, {}},
+        {"a file in the way is left alone", {}, "f", "f\\g", false, {}, {"f\\g"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        for (const std::string& folder : c.before) {
+            MakeFolders(temp / folder);
+        }
+        if (!c.file.empty()) {
+            WriteFileBytes(temp / c.file, "keep");
+        }
+        const int result = MakeDirectoryChain((temp / c.path).c_str());
+        EXPECT_EQ(result != 0, c.created);
+        for (const std::string& folder : c.present) {
+            EXPECT_TRUE(FolderExists(temp / folder)) << folder;
+        }
+        for (const std::string& folder : c.absent) {
+            EXPECT_FALSE(FolderExists(temp / folder)) << folder;
+        }
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadFileBytes(temp / c.file), "keep");
+        }
+    }
+}
+
+TEST(MakeDirectoryChain, RootsAndDriveNamesCreateNothing) {
+    for (const char* path : {"C:\\", "C:", "C:\\\\", "\\", ""}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(MakeDirectoryChain(path), 0);
+    }
+}
+
+}  // namespace

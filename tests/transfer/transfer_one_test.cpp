@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/support/window_test.h"
+#include "tests/transfer/engine_fixtures.h"
+#include "transfer/transfer_one.h"
+
+using namespace testing_support;
+using namespace engine_testing;
+
+namespace {
+
+const char kCopyErrorCaption[] = "コピーエラー";
+const char kCopyErrorText[] = " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！";
+const char kDiskCaption[] = "HDD容量が足りないYO！";
+const char kDiskText[] = " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！";
+
+constexpr size_t kMiB = 1 << 20;
+
+void ExpectNoBox(const TransferResult& run) {
+    for (const ShownBox& box : run.boxes) {
+        ADD_FAILURE() << "unexpected box " << box.caption;
+    }
+}
+
+void ExpectOneBox(const TransferResult& run, const char* caption, const char* text) {
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, caption);
+    EXPECT_EQ(run.boxes[0].text, text);
+}
+
+TEST(TransferOne, CopyMakesFoldersAndReplaces) {
+    TempFolder temp;
+    WriteFileOfSize(temp / "src\\a.bin", 5 * kMiB + 3);
+    WriteFileBytes(temp / "dest\\x\\y\\a.bin", std::string(7 * kMiB, 'z'));  // replaced
+    WriteFileBytes(temp / "src\\empty.txt", "");
+    struct Case {
+        std::string source;
+        std::string name;
+    };
+    const Case cases[] = {
+        {temp / "src\\a.bin", "x\\y\\a.bin"},        // the target exists
+        {temp / "src\\a.bin", "n\\e\\w\\a.bin"},     // the folders do not
+        {temp / "src\\empty.txt", "x\\empty.txt"},   // a zero-byte file is copied too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferItem item = MakeItem(c.source, temp / "dest", c.name, kModeCopy);
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_TRUE(run.result);
+        ExpectNoBox(run);
+        EXPECT_EQ(ReadFileBytes(temp / ("dest\\" + c.name)), ReadFileBytes(c.source));
+        EXPECT_EQ(item.transferred, item.size);
+        EXPECT_TRUE(FileExists(c.source));
+    }
+}
+
+TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
+    struct Case {
+        const char* what;
+        bool targetExists;
+        bool sourceReadOnly;
+        bool sourceRemains;
+    };
+    const Case cases[] = {
+        {"rename", false, false, false},
+        {"rename into missing folders", false, false, false},
+        {"target exists: copy over it, then delete", true, false, false},
+        {"source cannot be deleted: both stay, no message", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string source = temp / "src\\m.bin";
+        WriteFileOfSize(source, 3 * kMiB + 1);
+        const std::string contents = ReadFileBytes(source);
+        const std::string target = temp / "dest\\sub\\m.bin";
+        if (c.targetExists) {
+            WriteFileBytes(target, "old");
+        }
+        if (c.sourceReadOnly) {
+            SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        TransferItem item = MakeItem(source, temp / "dest", "sub\\m.bin", kModeMove);
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_TRUE(run.result);
+        ExpectNoBox(run);
+        EXPECT_EQ(ReadFileBytes(target), contents);
+        EXPECT_EQ(FileExists(source), c.sourceRemains);
+        EXPECT_EQ(item.transferred, item.size);
+        SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
+    enum Fault { kVanished, kHeldOpen, kFileInTheWay, kReadOnlyTarget, kSelf, kTooLong };
+    struct Case {
+        const char* what;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"vanished source", kVanished},
+        {"source held open without sharing", kHeldOpen},
+        {"a file where the folder must be", kFileInTheWay},
+        {"read-only existing target", kReadOnlyTarget},
+        {"target is the source", kSelf},
+        {"target longer than its buffer", kTooLong},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t mode : {kModeCopy, kModeMove}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == kModeCopy ? " (copy)" : " (move)"));
+            TempFolder temp;
+            std::string source = temp / "src\\f.bin";
+            WriteFileOfSize(source, kMiB + 5);
+            const std::string contents = ReadFileBytes(source);
+            std::string destination = temp / "dest";
+            std::string name = "sub\\f.bin";
+            HANDLE held = INVALID_HANDLE_VALUE;
+            switch (c.fault) {
+            case kVanished:
+                break;
+            case kHeldOpen:
+                held = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+                break;
+            case kFileInTheWay:
+                WriteFileBytes(temp / "dest\\sub", "a file");
+                break;
+            case kReadOnlyTarget:
+                WriteFileBytes(temp / "dest\\sub\\f.bin", "old");
+                SetFileAttributesA((temp / "dest\\sub\\f.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+                break;
+            case kSelf:
+                destination = temp / "src";
+                name = "f.bin";
+                break;
+            case kTooLong:
+                destination = temp / std::string(1000 - temp.Path().size(), 'd');
+                name = std::string(100, 'n');
+                break;
+            }
+            TransferItem item = MakeItem(source, destination, name, mode);
+            if (c.fault == kVanished) {
+                ASSERT_TRUE(DeleteFileA(source.c_str()));
+            }
+            BOOL cancel = 0;
+            const TransferResult run = TransferOnThread(item, cancel);
+            if (held != INVALID_HANDLE_VALUE) {
+                CloseHandle(held);
+            }
+            if (c.fault == kSelf && mode == kModeMove && run.result) {
+                ExpectNoBox(run);  // renaming a file onto its own name may simply succeed
+            } else {
+                EXPECT_FALSE(run.result);
+                ExpectOneBox(run, kCopyErrorCaption, kCopyErrorText);
+            }
+            if (c.fault != kVanished) {
+                EXPECT_EQ(ReadFileBytes(source), contents);
+            }
+            if (c.fault == kReadOnlyTarget) {
+                EXPECT_EQ(ReadFileBytes(temp / "dest\\sub\\f.bin"), "old");
+                SetFileAttributesA((temp / "dest\\sub\\f.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+            }
+            if (c.fault == kTooLong) {
+                EXPECT_FALSE(FolderExists(destination));
+            }
+        }
+    }
+}
+
+TEST(TransferOne, MessageBoxHasNoOwner) {
+    TempFolder temp;
+    TransferItem item = MakeItem(temp / "missing", temp / "dest", "f", kModeCopy);
+    BOOL cancel = 0;
+    std::atomic<bool> result{true};
+    std::thread worker([&] { result = TransferOne(item, cancel); });
+    const HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_EQ(MessageBoxText(box), kCopyErrorText);
+    PressOk(box);
+    worker.join();
+    EXPECT_FALSE(result);
+}
+
+TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        TempFolder temp;
+        const std::string source = temp / "big.bin";
+        WriteFileOfSize(source, 256 * kMiB);
+        // In move mode a partial target from an earlier attempt makes the rename fail.
+        WriteFileBytes(temp / "dest\\big.bin", "partial");
+        TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
+        BOOL cancel = 0;
+        std::thread stopper([&] {
+            while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
+            }
+            std::atomic_ref<BOOL>(cancel).store(1);  // as Stop does, from the window's thread
+        });
+        const TransferResult stopped = TransferOnThread(item, cancel);
+        stopper.join();
+        EXPECT_TRUE(stopped.result);
+        ExpectNoBox(stopped);
+        EXPECT_GT(item.transferred, 0);
+        EXPECT_LT(item.transferred, item.size);
+        EXPECT_TRUE(FileExists(source));
+
+        cancel = 0;
+        const TransferResult again = TransferOnThread(item, cancel);
+        EXPECT_TRUE(again.result);
+        ExpectNoBox(again);
+        EXPECT_EQ(item.transferred, item.size);
+        EXPECT_EQ(FileExists(source), mode == kModeCopy);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExA((temp / "dest\\big.bin").c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(data.nFileSizeLow, 256 * kMiB);
+    }
+}
+
+TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        ForgetKnownFolders();
+        TempFolder temp;
+        WriteFileBytes(temp / "src\\1.txt", "one");
+        WriteFileBytes(temp / "src\\2.txt", "two");
+        BOOL cancel = 0;
+        TransferItem first = MakeItem(temp / "src\\1.txt", temp / "dest", "a\\b\\1.txt", mode);
+        EXPECT_TRUE(TransferOnThread(first, cancel).result);
+        RemoveTree(temp / "dest\\a");
+        TransferItem second = MakeItem(temp / "src\\2.txt", temp / "dest", "a\\b\\2.txt", mode);
+        const TransferResult run = TransferOnThread(second, cancel);
+        EXPECT_TRUE(run.result);
+        ExpectNoBox(run);
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\a\\b\\2.txt"), "two");
+    }
+}
+
+TEST(TransferOne, FreeSpaceRule) {
+    constexpr ULONGLONG k4GiB = 1ull << 32;
+    struct Case {
+        ULONGLONG free;
+        int32_t size;
+        bool passes;
+    };
+    const Case cases[] = {
+        {1001, 1000, true},
+        {1000, 1000, false},  // strictly greater
+        {999, 1000, false},
+        {k4GiB, INT32_MAX, true},
+        {k4GiB + 1, -1, true},  // 4 GiB or more passes whatever the size
+        {100ull * k4GiB, 5, true},
+        {3221225473ull, -1073741824, true},  // a 3 GiB file compared unsigned
+        {3221225472ull, -1073741824, false},
+        {2000000000ull, -1073741824, false},  // negative size is not small
+        {1, 0, true},
+        {0, 0, false},
+        {k4GiB - 1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.free) + " for " + std::to_string(c.size));
+        EXPECT_EQ(FreeSpaceSuffices(c.free, c.size), c.passes);
+    }
+}
+
+TEST(TransferOne, ProgressRoutineStoresStreamBytes) {
+    TransferItem item{};
+    LARGE_INTEGER total, done, streamSize, streamDone;
+    total.QuadPart = 10ll << 32;
+    done.QuadPart = 9ll << 32;
+    streamSize.QuadPart = (5ll << 32) + 7;
+    streamDone.QuadPart = (4ll << 32) + 0x80000001ll;  // low 32 bits only, read signed
+    EXPECT_EQ(CopyProgressRoutine(total, done, streamSize, streamDone, 2, CALLBACK_CHUNK_FINISHED,
+                                  nullptr, nullptr, &item),
+              static_cast<DWORD>(PROGRESS_CONTINUE));
+    EXPECT_EQ(item.transferred, static_cast<int32_t>(0x80000001u));
+}
+
+class SmallVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (volume.Path().empty()) {
+            GTEST_SKIP() << "a size-limited volume cannot be mounted here";
+        }
+    }
+    SmallVolume volume{512 * 1024};
+    TempFolder temp;
+};
+
+TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        WriteFileOfSize(temp / "big.bin", 2 * kMiB);
+        TransferItem item = MakeItem(temp / "big.bin", volume.Path() + "\\dest", "big.bin", mode);
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_FALSE(run.result);
+        ExpectOneBox(run, kDiskCaption, kDiskText);
+        EXPECT_FALSE(FileExists(volume.Path() + "\\dest\\big.bin"));
+        EXPECT_TRUE(FileExists(temp / "big.bin"));
+    }
+}
+
+TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        WriteFileBytes(temp / "grew.bin", "small at intake");
+        TransferItem item = MakeItem(temp / "grew.bin", volume.Path() + "\\dest", "grew.bin", mode);
+        WriteFileOfSize(temp / "grew.bin", 2 * kMiB);  // grew after intake
+        const std::string contents = ReadFileBytes(temp / "grew.bin");
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_FALSE(run.result);
+        ExpectOneBox(run, kCopyErrorCaption, kCopyErrorText);
+        EXPECT_EQ(ReadFileBytes(temp / "grew.bin"), contents);
+        DeleteFileA((volume.Path() + "\\dest\\grew.bin").c_str());
+    }
+}
+
+TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
+    WriteFileOfSize(temp / "m.bin", 100 * 1024);
+    const std::string contents = ReadFileBytes(temp / "m.bin");
+    TransferItem item = MakeItem(temp / "m.bin", volume.Path() + "\\dest", "d\\m.bin", kModeMove);
+    BOOL cancel = 0;
+    const TransferResult run = TransferOnThread(item, cancel);
+    EXPECT_TRUE(run.result);
+    ExpectNoBox(run);
+    EXPECT_FALSE(FileExists(temp / "m.bin"));
+    EXPECT_EQ(ReadFileBytes(volume.Path() + "\\dest\\d\\m.bin"), contents);
+    EXPECT_EQ(item.transferred, item.size);
+}
+
+}  // namespace
