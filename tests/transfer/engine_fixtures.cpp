@@ -33,6 +33,7 @@ namespace {
 
 struct BoxSearch {
     const std::string* caption;  // null: any box
+    HWND exclude;
     std::vector<HWND> found;
 };
 
@@ -42,7 +43,8 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &process);
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
-    if (process == GetCurrentProcessId() && strcmp(className, "#32770") == 0 &&
+    if (window != search->exclude && process == GetCurrentProcessId() &&
+        strcmp(className, "#32770") == 0 &&
         IsWindowVisible(window) &&
         (search->caption == nullptr || testing_support::WindowText(window) == *search->caption)) {
         search->found.push_back(window);
@@ -52,8 +54,8 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
 
 }  // namespace
 
-std::vector<HWND> OwnMessageBoxes() {
-    BoxSearch search{nullptr, {}};
+std::vector<HWND> OwnMessageBoxes(HWND exclude) {
+    BoxSearch search{nullptr, exclude, {}};
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -62,7 +64,7 @@ HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs) {
     HWND found = nullptr;
     testing_support::WaitUntil(
         [&] {
-            BoxSearch search{&caption, {}};
+            BoxSearch search{&caption, nullptr, {}};
             EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
             found = search.found.empty() ? nullptr : search.found.front();
             return found != nullptr;

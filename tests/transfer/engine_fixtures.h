@@ -22,7 +22,8 @@ struct ShownBox {
 
 // Boxes of this process only: other test programs run beside this one.
 HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs);
-std::vector<HWND> OwnMessageBoxes();
+// Every box of this process but `exclude` (a dialog of the test's own).
+std::vector<HWND> OwnMessageBoxes(HWND exclude = nullptr);
 
 struct TransferResult {
     bool result = false;
