@@ -1,7 +1,117 @@
 #include "intake/drop_intake.h"
 
-// Placeholder until intake lands.
-bool TakeDrop(IntakeWindow&, HDROP drop) {
-    DragFinish(drop);
+#include <cstring>
+#include <string_view>
+
+#include "framework/file.h"
+#include "intake/base_name.h"
+#include "intake/bounded_join.h"
+#include "intake/folder_scan.h"
+#include "intake/intake_messages.h"
+#include "intake/intake_session.h"
+#include "intake/path_status.h"
+
+namespace {
+
+// The drop handle is released however the drop ends, a file exception included.
+class DropHandle {
+public:
+    explicit DropHandle(HDROP drop) : m_drop(drop) {}
+    ~DropHandle() { ::DragFinish(m_drop); }
+    DropHandle(const DropHandle&) = delete;
+    DropHandle& operator=(const DropHandle&) = delete;
+    HDROP Get() const { return m_drop; }
+
+private:
+    HDROP m_drop;
+};
+
+constexpr size_t kPathBuffer = 1024;
+constexpr size_t kBaseNameBuffer = 128;
+constexpr size_t kNameField = sizeof(TransferItem::name);
+
+// One dropped path: a folder is scanned, a plain file becomes one item. Throws
+// CFileException when a plain file cannot be opened (unless it is a Thumbs.db).
+void TakePath(IntakeSession& session, CFile& file, HDROP drop, UINT index) {
+    char path[kPathBuffer];
+    // Asked first: the shell would cut a longer path to fit the buffer.
+    const UINT length = ::DragQueryFileA(drop, index, nullptr, 0);
+    if (length >= kPathBuffer) {
+        session.LeaveOut();
+        return;
+    }
+    if (::DragQueryFileA(drop, index, path, sizeof path) != length) {
+        session.LeaveOut();
+        return;
+    }
+
+    const NameSpan span = BaseNameOf(path);
+    if (IsFolderPath(path)) {
+        char baseName[kBaseNameBuffer];
+        if (!JoinInto(baseName, sizeof baseName, {std::string_view(path + span.start, span.length)}) ||
+            length + 4 >= kPathBuffer) {
+            session.LeaveOut();
+            return;
+        }
+        memcpy(path + length, "\\*.*", 5);
+        ScanFolder(session, path, baseName);
+        return;
+    }
+
+    file.Open(path, CFile::modeRead | CFile::shareExclusive | CFile::typeBinary);
+    const CString name = file.GetFileName();
+    if (name == "Thumbs.db") {
+        file.Close();
+        return;
+    }
+    if (static_cast<size_t>(name.GetLength()) >= kNameField) {
+        file.Close();
+        session.LeaveOut();
+        return;
+    }
+    const ULONGLONG size = file.GetLength();  // throws when the open failed
+    session.AddItem({std::string_view(path, length)},
+                    {std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))},
+                    static_cast<int32_t>(static_cast<uint32_t>(size)));
+    file.Close();
+}
+
+}  // namespace
+
+bool TakeDrop(IntakeWindow& window, HDROP drop) {
+    const DropHandle handle(drop);
+    CDialog& dialog = window.dialog;
+    dialog.UpdateData(TRUE);
+    if (window.destination.IsEmpty()) {
+        ShowEmptyDestination(dialog.GetSafeHwnd());
+        return false;
+    }
+    if (static_cast<size_t>(window.destination.GetLength()) >= sizeof(TransferItem::destination)) {
+        ShowDestinationTooLong(dialog.GetSafeHwnd());
+        return false;
+    }
+
+    IntakeSession session(window);
+    // Entries left out are reported once for the whole drop, also when a file error ends it.
+    const auto reportLeftOut = [&] {
+        session.Finish();
+        if (session.LeftOut() > 0) {
+            ShowLeftOut(dialog.GetSafeHwnd(), session.LeftOut());
+        }
+    };
+    CFile file;
+    const UINT count = ::DragQueryFileA(handle.Get(), 0xFFFFFFFF, nullptr, 0);
+    try {
+        for (UINT i = 0; i < count; ++i) {
+            TakePath(session, file, handle.Get(), i);
+        }
+    } catch (const CFileException&) {
+        reportLeftOut();
+        throw;
+    }
+    session.Finish();
+    ShowQueueTotals(window.queue);
+    dialog.UpdateData(FALSE);
+    reportLeftOut();
     return true;
 }

@@ -1,0 +1,9 @@
+// Folder scan: one item per file below a dropped folder, depth first in search order.
+#pragma once
+
+#include "intake/intake_session.h"
+
+// pattern: the folder followed by "\*.*"; prefix: the item-name prefix of that folder (the
+// dropped folder's base name, then "\" and each sub-folder's name). A folder whose search
+// cannot be started (unreadable, vanished, or a pattern over 259 bytes) gives nothing.
+void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix);

@@ -1,0 +1,51 @@
+#include "intake/intake_session.h"
+
+#include <cstring>
+
+#include "intake/bounded_join.h"
+
+IntakeSession::IntakeSession(IntakeWindow& window)
+    : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{} {}
+
+void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
+    memset(&m_item, 0, sizeof m_item);
+    const CString& destination = m_window.destination;
+    const bool fits =
+        JoinInto(m_item.source, sizeof m_item.source, source) &&
+        JoinInto(m_item.name, sizeof m_item.name, name) &&
+        JoinInto(m_item.destination, sizeof m_item.destination,
+                 {std::string_view(destination.GetString(), static_cast<size_t>(destination.GetLength()))});
+    if (!fits) {
+        LeaveOut();
+        return;
+    }
+    m_item.size = size;
+    m_item.transferred = 0;
+    m_item.mode = m_window.copyFlag;
+    m_quiet.BeforeInsert();
+    AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn);
+    m_quiet.Pace(::GetTickCount());
+}
+
+void IntakeSession::BetweenEntries() {
+    const DWORD now = ::GetTickCount();
+    m_quiet.Pace(now);
+    if (m_quitSeen || (m_looked && now - m_lastLook < kLookEveryMs)) {
+        return;
+    }
+    m_looked = true;
+    m_lastLook = now;
+    MSG message;
+    if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        return;
+    }
+    if (message.message == WM_QUIT) {
+        // Meant for the modal loop outside: put it back and stop looking.
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        m_quitSeen = true;
+        return;
+    }
+    m_quiet.BeforeDispatch(message, now);
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+}

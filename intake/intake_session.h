@@ -1,0 +1,51 @@
+// IntakeSession: one drop being taken in. It builds each item from the window's fields as
+// they stand at that moment, counts the entries left out because they do not fit, and paces
+// the message looks and list repaints of a long walk. A drop that runs inside another drop's
+// scan has a session of its own.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "intake/drop_intake.h"
+#include "intake/quiet_list.h"
+#include "transfer/transfer_item.h"
+
+class IntakeSession {
+public:
+    using Parts = std::initializer_list<std::string_view>;
+
+    explicit IntakeSession(IntakeWindow& window);
+    IntakeSession(const IntakeSession&) = delete;
+    IntakeSession& operator=(const IntakeSession&) = delete;
+
+    IntakeWindow& Window() { return m_window; }
+
+    // Adds an item (source and name joined from their parts) with its row, taking the
+    // destination and copy flag from the window now. An entry whose source, name or
+    // destination does not fit its field is left out and counted instead.
+    void AddItem(Parts source, Parts name, int32_t size);
+    void LeaveOut() { ++m_leftOut; }
+    int LeftOut() const { return m_leftOut; }
+
+    // Between two folder entries: when a few milliseconds have passed since the last look,
+    // one pending message of this thread is removed, translated and dispatched (the dialog's
+    // own keyboard handling is bypassed). Rows inserted meanwhile are shown every ~150 ms.
+    void BetweenEntries();
+
+    // The walk is over: the list paints normally again before anything else is shown.
+    void Finish() { m_quiet.Release(); }
+
+    // Looking at the queue costs about as much as taking in dozens of entries under Wine.
+    static constexpr DWORD kLookEveryMs = 5;
+
+private:
+    IntakeWindow& m_window;
+    QuietList m_quiet;
+    TransferItem m_item;  // built in place for each entry
+    int m_leftOut = 0;
+    bool m_looked = false;
+    bool m_quitSeen = false;
+    DWORD m_lastLook = 0;
+};

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "framework/win_app.h"
+#include "tests/intake/intake_test_support.h"
+
+using namespace testing_support;
+using namespace intake_test;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<ItemSnapshot>& items) {
+    std::vector<std::string> names;
+    for (const ItemSnapshot& item : items) {
+        names.push_back(item.name);
+    }
+    return names;
+}
+
+std::vector<std::string> Names(const std::vector<WalkEntry>& entries) {
+    std::vector<std::string> names;
+    for (const WalkEntry& entry : entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+// A folder big enough that its scan lets many messages through.
+std::string MakeBigFolder(const TempFolder& temp) {
+    const std::string big = temp / "big";
+    for (int folder = 0; folder < 4; ++folder) {
+        for (int file = 0; file < 150; ++file) {
+            WriteFileOfSize(big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
+        }
+    }
+    WriteFileOfSize(big + "\\top.txt", 0);
+    return big;
+}
+
+// Installs a probe that waits until the scan has added `rows` items, then acts once.
+void ProbeAt(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
+             std::atomic<int>& rowsAtAction) {
+    window.Thread().RunOnThread([&, rows, act] {
+        window.Dialog().m_probe = [&rowsAtAction, rows, act](IntakeDialog& dialog) {
+            if (dialog.m_items.Count() < rows) {
+                return false;
+            }
+            rowsAtAction = dialog.m_items.Count();
+            act(dialog);
+            return true;
+        };
+    });
+}
+
+// Every row shows its own item.
+void ExpectRowsMatchItems(IntakeWindowThread& window) {
+    const std::vector<ItemSnapshot> items = window.Items();
+    const auto rows = window.Rows();
+    ASSERT_EQ(rows.size(), items.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], items[i].name) << i;
+    }
+}
+
+}  // namespace
+
+TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
+    TempFolder temp;
+    const std::string deep = temp / "deep";
+    // pattern = folder + "\*.*": a 255-byte folder gives 259 bytes (searched), 256 bytes not.
+    const std::string searched = deep + "\\" + std::string(255 - deep.size() - 1, 'a');
+    const std::string tooDeep = deep + "\\" + std::string(256 - deep.size() - 1, 'b');
+    ASSERT_EQ(searched.size(), 255u);
+    WriteFileOfSize(deep + "\\top.txt", 1);
+    WriteLongPathFile(searched + "\\f.txt");
+    WriteLongPathFile(searched + "\\c\\g.txt");  // its pattern has 261 bytes
+    WriteLongPathFile(searched + "\\c\\d\\h.txt");
+    WriteLongPathFile(tooDeep + "\\x.txt");
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+
+    window.Drop({deep});
+
+    std::vector<std::string> names = Names(window.Items());
+    std::sort(names.begin(), names.end());
+    const std::string searchedName = "deep\\" + std::string(255 - deep.size() - 1, 'a') + "\\f.txt";
+    EXPECT_EQ(names, (std::vector<std::string>{searchedName, "deep\\top.txt"}));
+    EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName(), 0));
+}
+
+TEST(FolderScanTest, EntriesThatDoNotFitAreReportedOncePerDrop) {
+    TempFolder temp;
+    const std::string longBase = temp / std::string(130, 'n');  // base name over 127 bytes
+    WriteFileOfSize(longBase + "\\a.txt", 1);
+    const std::string prefix = "p" + std::string(99, 'q');  // 100 bytes
+    const std::string folder = temp / prefix;
+    WriteFileOfSize(folder + "\\s.txt", 1);
+    for (char c : {'x', 'y', 'z'}) {
+        WriteLongPathFile(folder + "\\" + std::string(160, c));  // names of 261 bytes
+    }
+    WriteFileOfSize(temp / "ok.txt", 1);
+    const std::string tooLongPath = "C:\\" + std::string(1021, 'l');  // 1024 bytes
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+
+    window.PostDropOnly({tooLongPath, longBase, folder, temp / "ok.txt"});
+    const HWND box = FindOwnBox(window, "パス長すぎ！");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageBoxText(box).find("5"), std::string::npos) << MessageBoxText(box);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
+    EXPECT_TRUE(PressOk(box));
+    EXPECT_TRUE(window.WaitForDrops(1));
+    EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
+
+    EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{prefix + "\\s.txt", "ok.txt"}));
+    ExpectRowsMatchItems(window);
+}
+
+TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    WriteFileOfSize(temp / "n1.txt", 1);
+    WriteFileOfSize(temp / "nest\\n2.txt", 1);
+    WriteFileOfSize(temp / "nest\\sub\\n3.txt", 1);
+    const std::vector<std::string> nested = {"n1.txt", "nest\\n2.txt", "nest\\sub\\n3.txt"};
+    const std::vector<std::string> outer = Names(ExpectedWalk(big, "big"));
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+    std::atomic<int> rowsAtAction{-1};
+    const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "nest"};
+    ProbeAt(window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
+            rowsAtAction);
+
+    window.PostDropOnly({big});
+    PostMessageA(window.Window(), kProbeMessage, 0, 0);
+    ASSERT_TRUE(window.WaitForDrops(2));
+
+    ASSERT_GE(rowsAtAction.load(), 50);
+    ASSERT_LT(rowsAtAction.load(), static_cast<int>(outer.size())) << "the scan let no message through";
+    std::vector<std::string> names = Names(window.Items());
+    const auto at = std::find(names.begin(), names.end(), "n1.txt");
+    ASSERT_NE(at, names.end());
+    const auto position = at - names.begin();
+    EXPECT_GE(position, rowsAtAction.load());
+    EXPECT_LT(position, static_cast<long>(outer.size()));
+    ASSERT_LE(position + 3, static_cast<long>(names.size()));
+    EXPECT_EQ(std::vector<std::string>(at, at + 3), nested);
+    names.erase(at, at + 3);
+    EXPECT_EQ(names, outer);
+    ExpectRowsMatchItems(window);
+}
+
+TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    WriteFileOfSize(temp / "n1.txt", 1);
+    WriteFileOfSize(temp / "held.txt", 1);
+    const std::vector<std::string> outer = Names(ExpectedWalk(big, "big"));
+    const HeldOpen held(temp / "held.txt");
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+    std::atomic<int> rowsAtAction{-1};
+    const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "held.txt", temp / "n1.txt"};
+    ProbeAt(window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
+            rowsAtAction);
+
+    window.PostDropOnly({big});
+    PostMessageA(window.Window(), kProbeMessage, 0, 0);
+    const HWND box = FindOwnBox(window, AfxGetAppName());
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageBoxText(box).find("held.txt"), std::string::npos);
+    const size_t whileShown = window.Rows().size();
+    Sleep(300);
+    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    EXPECT_LT(whileShown, outer.size() + 1);
+    EXPECT_TRUE(PressOk(box));
+    ASSERT_TRUE(window.WaitForDrops(2));
+
+    std::vector<std::string> names = Names(window.Items());
+    const auto at = std::find(names.begin(), names.end(), "n1.txt");
+    ASSERT_NE(at, names.end());
+    names.erase(at);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "n1.txt"), 0) << "the drop ends at the held file";
+    EXPECT_EQ(names, outer);
+    ExpectRowsMatchItems(window);
+}
+
+TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    std::vector<std::string> expected = Names(ExpectedWalk(big, "big"));
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+    std::atomic<int> rowsAtAction{-1};
+    std::string deleted;
+    ProbeAt(
+        window, 50,
+        [&deleted](IntakeDialog& dialog) {
+            const int mark = dialog.m_items.Count() / 2;
+            deleted = dialog.m_items.At(mark)->item.name;
+            dialog.m_list.SetSelectionMark(mark);
+            PostMessageA(dialog.m_list.m_hWnd, WM_KEYDOWN, VK_DELETE, 0);
+        },
+        rowsAtAction);
+
+    window.PostDropOnly({big});
+    PostMessageA(window.Window(), kProbeMessage, 0, 0);
+    ASSERT_TRUE(window.WaitForDrops(1));
+
+    ASSERT_LT(rowsAtAction.load(), static_cast<int>(expected.size())) << "the scan let no message through";
+    const auto gone = std::find(expected.begin(), expected.end(), deleted);
+    ASSERT_NE(gone, expected.end());
+    expected.erase(gone);
+    EXPECT_EQ(Names(window.Items()), expected);
+    ExpectRowsMatchItems(window);
+}
+
+TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    const size_t expected = ExpectedWalk(big, "big").size();
+    std::atomic<int> rowsAtAction{-1};
+    std::atomic<int> finalCount{-1};
+    {
+        IntakeWindowThread window;
+        window.SetFields("D:\\d", true);
+        window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
+        ProbeAt(window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); }, rowsAtAction);
+
+        window.PostDropOnly({big});
+        PostMessageA(window.Window(), kProbeMessage, 0, 0);
+        EXPECT_TRUE(window.Thread().WaitForEnd(60000));
+    }
+    EXPECT_LT(rowsAtAction.load(), static_cast<int>(expected));
+    EXPECT_EQ(finalCount.load(), static_cast<int>(expected)) << "the scan goes on to its end";
+}

@@ -1,0 +1,176 @@
+#include "tests/intake/intake_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/mbcs_path.h"
+#include "res/resource.h"
+
+using namespace testing_support;
+
+namespace intake_test {
+
+IntakeWindowThread::IntakeWindowThread() {
+    m_thread = std::make_unique<DialogThread>([this] { return m_dialog = new IntakeDialog; });
+}
+
+void IntakeWindowThread::SetFields(const std::string& destination, bool copy) {
+    SetDlgItemTextA(Window(), IDC_DESTINATION, destination.c_str());
+    CheckDlgButton(Window(), IDC_COPY, copy ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void IntakeWindowThread::PostDropOnly(const std::vector<std::string>& paths) {
+    ++m_dropsPosted;
+    PostDrop(Window(), paths);
+}
+
+bool IntakeWindowThread::WaitForDrops(int total, DWORD timeoutMs) {
+    return WaitUntil([&] { return m_dialog->m_dropsDone.load() >= total; }, timeoutMs);
+}
+
+void IntakeWindowThread::Drop(const std::vector<std::string>& paths, int drops) {
+    const int target = m_dialog->m_dropsDone.load() + drops;
+    PostDropOnly(paths);
+    EXPECT_TRUE(WaitForDrops(target)) << "the drop was not handled";
+}
+
+std::vector<ItemSnapshot> IntakeWindowThread::Items() {
+    std::vector<ItemSnapshot> items;
+    m_thread->RunOnThread([&] {
+        for (int i = 0; i < m_dialog->m_items.Count(); ++i) {
+            const TransferItem& item = m_dialog->m_items.At(i)->item;
+            items.push_back({item.source, item.name, item.destination, item.size,
+                             LoadTransferred(item), item.mode});
+        }
+    });
+    return items;
+}
+
+std::vector<std::vector<std::string>> IntakeWindowThread::Rows() { return ListRows(List()); }
+
+int IntakeWindowThread::ProgressUpper() {
+    return static_cast<int>(SendDlgItemMessageA(Window(), IDC_PROGRESS, PBM_GETRANGE, FALSE, 0));
+}
+
+int IntakeWindowThread::ProgressPos() {
+    return static_cast<int>(SendDlgItemMessageA(Window(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
+}
+
+namespace {
+
+void Walk(const std::string& folder, const std::string& prefix, std::vector<WalkEntry>& out) {
+    WIN32_FIND_DATAA found;
+    const std::string pattern = folder + "\\*.*";
+    if (pattern.size() > 259) {
+        return;
+    }
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Walk(folder + "\\" + name, prefix + "\\" + name, out);
+        } else if (name != "Thumbs.db") {
+            out.push_back({prefix + "\\" + name, folder + "\\" + name,
+                           static_cast<int32_t>(found.nFileSizeLow)});
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::wstring LongWide(const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+    return L"\\\\?\\" + wide;
+}
+
+}  // namespace
+
+std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix) {
+    std::vector<WalkEntry> entries;
+    Walk(folder, prefix, entries);
+    return entries;
+}
+
+void MakeLongPathFolders(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            CreateDirectoryW(LongWide(path.substr(0, i)).c_str(), nullptr);
+        }
+        if (i < path.size() && mbcs::CharLength(path.c_str() + i) == 2) {
+            ++i;
+        }
+    }
+}
+
+void WriteLongPathFile(const std::string& path, size_t size) {
+    MakeLongPathFolders(path.substr(0, mbcs::LastBackslash(path.c_str())));
+    const HANDLE file = CreateFileW(LongWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
+    const std::string bytes(size, 'x');
+    DWORD written = 0;
+    if (size > 0) {
+        WriteFile(file, bytes.data(), static_cast<DWORD>(size), &written, nullptr);
+    }
+    CloseHandle(file);
+}
+
+HeldOpen::HeldOpen(const std::string& path)
+    : m_file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    EXPECT_NE(m_file, INVALID_HANDLE_VALUE) << "cannot hold " << path;
+}
+
+HeldOpen::~HeldOpen() {
+    if (m_file != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_file);
+    }
+}
+
+namespace {
+
+struct BoxSearch {
+    HWND main;
+    const std::string* caption;
+    HWND found;
+};
+
+BOOL CALLBACK FindBoxOfThread(HWND candidate, LPARAM data) {
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    char className[32] = "";
+    GetClassNameA(candidate, className, sizeof className);
+    if (candidate != search->main && strcmp(className, "#32770") == 0 &&
+        IsWindowVisible(candidate) && WindowText(candidate) == *search->caption) {
+        search->found = candidate;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs) {
+    const DWORD thread = GetWindowThreadProcessId(window.Window(), nullptr);
+    BoxSearch search{window.Window(), &caption, nullptr};
+    WaitUntil(
+        [&] {
+            EnumThreadWindows(thread, FindBoxOfThread, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
+bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs) {
+    return FindOwnBox(window, caption, waitMs) == nullptr;
+}
+
+}  // namespace intake_test
