@@ -1,10 +1,63 @@
 #include "ui/transfer_dlg.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include <shlobj.h>
+
+#include "framework/file.h"
+#include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
-#include "framework/win_app.h"
+
+namespace {
+
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshPeriodMs = 1000;
+// Keeps the destination within the browse buffer and the state file's field.
+constexpr int kDestinationLimit = 1023;
+
+constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
+constexpr char kEndCaption[] = "糸冬　了";
+constexpr char kBrowseTitle[] = "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ";
+
+struct ColumnSpec {
+    const char* header;
+    int format;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50}, {"転送サイズ", LVCFMT_LEFT, 50},
+    {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
+};
+
+// The paint context of one WM_PAINT.
+class PaintContext {
+public:
+    explicit PaintContext(HWND window) : m_window(window), m_dc(::BeginPaint(window, &m_paint)) {}
+    ~PaintContext() { ::EndPaint(m_window, &m_paint); }
+    PaintContext(const PaintContext&) = delete;
+    PaintContext& operator=(const PaintContext&) = delete;
+    HDC Handle() const { return m_dc; }
+
+private:
+    HWND m_window;
+    PAINTSTRUCT m_paint{};
+    HDC m_dc;
+};
+
+// Opens the folder browser on the folder in the buffer it was given.
+int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data != 0) {
+        ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+    }
+    return 0;
+}
+
+}  // namespace
 
 CTransferDlg::CTransferDlg(CWnd* parent)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
@@ -34,6 +87,42 @@ END_MESSAGE_MAP()
 
 BOOL CTransferDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+
+    const HMENU systemMenu = GetSystemMenu(FALSE);
+    if (systemMenu != nullptr) {
+        char aboutText[256] = "";
+        ::LoadStringA(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutText, sizeof aboutText);
+        if (aboutText[0] != '\0') {
+            ::AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    m_run.running.store(0);
+    m_run.SetCancel(0);
+    m_run.currentIndex.store(TransferRun::kNoRun);
+
+    SetTimer(kRefreshTimer, kRefreshPeriodMs);
+
+    m_progress.SetRange32(0, 1);
+    m_progress.SetPos(0);
+
+    ::SendMessageA(GetDlgItem(IDC_DESTINATION), EM_LIMITTEXT, kDestinationLimit, 0);
+
+    for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
+        m_list.InsertColumn(column, kColumns[column].header, kColumns[column].format,
+                            kColumns[column].width);
+    }
+
+    // Open until set-up ends; a file error abandons the rest of the set-up.
+    CFile stateFile;
+    QueueView queue = Queue();
+    LoadState(stateFile, m_header, m_destination, queue);
+
+    UpdateData(FALSE);
     return TRUE;
 }
 
@@ -46,11 +135,47 @@ BOOL CTransferDlg::PreTranslateMessage(MSG* message) {
     return CDialog::PreTranslateMessage(message);
 }
 
-void CTransferDlg::OnCancel() { CDialog::OnCancel(); }
+void CTransferDlg::OnCancel() {
+    if (m_run.running.load() == 1 || m_closeWaiting) {
+        return;
+    }
+    if (m_run.WorkerActive()) {
+        // A stopped worker still uses the list and the button: it must end before we do.
+        m_closeWaiting = true;
+        m_run.WaitForWorker();
+        m_closeWaiting = false;
+        if (m_run.running.load() == 1 || m_run.WorkerActive()) {
+            return;  // a new run was started while we waited
+        }
+    }
+    SaveState(m_header, m_destination, m_items);
+    CDialog::OnCancel();
+}
 
-void CTransferDlg::OnSysCommand(UINT, LPARAM) { Default(); }
+void CTransferDlg::OnSysCommand(UINT id, LPARAM) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.DoModal();
+    } else {
+        Default();
+    }
+}
 
-void CTransferDlg::OnPaint() { Default(); }
+void CTransferDlg::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PaintContext paint(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.Handle()), 0);
+    const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+    const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+    RECT client;
+    GetClientRect(&client);
+    const int x = (client.right - client.left - iconWidth + 1) / 2;
+    const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+    ::DrawIcon(paint.Handle(), x, y, m_hIcon);
+}
 
 HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
@@ -61,12 +186,84 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
     }
 }
 
-void CTransferDlg::OnBrowse() {}
+void CTransferDlg::OnBrowse() {
+    char folder[1024];
+    ::lstrcpynA(folder, m_destination, sizeof folder);
 
-void CTransferDlg::OnExecute() {}
+    BROWSEINFOA browse{};
+    browse.hwndOwner = m_hWnd;
+    browse.pidlRoot = nullptr;
+    browse.pszDisplayName = folder;
+    browse.lpszTitle = kBrowseTitle;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = BrowseCallbackProc;
+    browse.lParam = reinterpret_cast<LPARAM>(folder);
+    const LPITEMIDLIST picked = ::SHBrowseForFolderA(&browse);
+    if (picked != nullptr) {
+        if (::SHGetPathFromIDListA(picked, folder)) {
+            m_destination = folder;
+        }
+        ::CoTaskMemFree(picked);
+    }
+    UpdateData(FALSE);
+}
 
-void CTransferDlg::OnTimer(UINT_PTR) { Default(); }
+void CTransferDlg::OnExecute() {
+    UpdateData(TRUE);
+    m_run.ExecutePressed();
+    UpdateData(FALSE);
+}
 
-void CTransferDlg::OnShrink() {}
+void CTransferDlg::OnTimer(UINT_PTR) {
+    UpdateData(TRUE);
+    QueueView queue = Queue();
+    int32_t ended = TransferRun::kEnded;
+    // Only the end of a run is taken; a run started since then keeps its index.
+    if (m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
+        const int count = m_items.Count();
+        for (int i = 0; i < count; ++i) {
+            RefreshQueueRow(queue, i);
+        }
+        ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
+    } else if (m_run.running.load() == 1) {
+        // The index may stand at count for a moment, and Delete may bring count below it.
+        const int last = std::min(m_run.currentIndex.load(), m_items.Count() - 1);
+        for (int i = 0; i <= last; ++i) {
+            RefreshQueueRow(queue, i);
+        }
+    }
+    ShowQueueTotals(queue);
+    UpdateData(FALSE);
+    Default();
+}
 
-void CTransferDlg::OnListKeyDown(NMHDR*, LRESULT* result) { *result = 0; }
+void CTransferDlg::OnShrink() {
+    RECT shown;
+    GetWindowRect(&shown);
+
+    // Owned by this window; it is centred in the work area because we are hidden by then.
+    CchildDlg mini(this);
+    mini.m_pMainDlg = this;
+
+    ModifyStyle(WS_VISIBLE, 0);
+    ::RedrawWindow(::GetDesktopWindow(), &shown, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+
+    mini.DoModal();
+
+    ModifyStyle(0, WS_VISIBLE);
+    ::RedrawWindow(::GetDesktopWindow(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Invalidate(TRUE);
+}
+
+void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
+    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
+    if (key->wVKey == VK_DELETE) {
+        const int mark = m_list.GetSelectionMark();
+        if (mark != -1) {
+            QueueView queue = Queue();
+            RemoveQueueRow(queue, mark);
+        }
+    }
+    *result = 0;
+}

@@ -44,4 +44,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnShrink();
     void OnListKeyDown(NMHDR* header, LRESULT* result);
+
+private:
+    bool m_closeWaiting = false;  // a close is waiting for a stopped worker
 };

@@ -203,12 +203,18 @@ namespace {
 struct BoxSearch {
     const std::string* caption;
     HWND found;
+    bool ownProcessOnly = false;
 };
 
 BOOL CALLBACK FindBox(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<BoxSearch*>(data);
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (search->ownProcessOnly && process != GetCurrentProcessId()) {
+        return TRUE;
+    }
     if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
         WindowText(window) == *search->caption) {
         search->found = window;
@@ -221,6 +227,17 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
 
 HWND FindMessageBox(const std::string& caption, DWORD timeoutMs) {
     BoxSearch search{&caption, nullptr};
+    WaitUntil(
+        [&] {
+            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
+HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs) {
+    BoxSearch search{&caption, nullptr, true};
     WaitUntil(
         [&] {
             EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));

@@ -1,0 +1,109 @@
+// Closing saves the destination and the unfinished items; the next start shows them again.
+#include <cstring>
+
+#include "state/state_file.h"
+#include "tests/ui/main_window_fixture.h"
+
+using namespace testing_support;
+using namespace ui_testing;
+
+namespace {
+
+struct CloseWay {
+    const char* name;
+    void (*send)(HWND window);
+};
+
+const CloseWay kCloseWays[] = {
+    {"close box", [](HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"Alt+F4",
+     [](HWND window) {
+         PostMessageA(GetDlgItem(window, IDC_DESTINATION), WM_SYSKEYDOWN, VK_F4, (1 << 29) | 1);
+     }},
+    {"WM_CLOSE", [](HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }},
+};
+
+StateHeader HeaderOf(const std::string& bytes) {
+    StateHeader header{};
+    if (bytes.size() >= sizeof header) {
+        memcpy(&header, bytes.data(), sizeof header);
+    }
+    return header;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestination) {
+    // Reserved bytes from an earlier start survive every save.
+    StateHeader earlier{};
+    memset(earlier.reserved, 0xA5, sizeof earlier.reserved);
+    WriteFileBytes(m_folder / "init.dat", std::string(reinterpret_cast<const char*>(&earlier), sizeof earlier));
+
+    Open();
+    EXPECT_EQ(ListRowCount(List()), 0);
+    const std::string first = m_files / "E";
+    AddItems({MakeItem(m_files / "a.txt", "a.txt", first, 4000, 1000, kModeCopy),
+              MakeItem(m_files / "b.txt", "b.txt", first, 3000, 3000, kModeCopy),
+              MakeItem(m_files / "c.txt", "x\\c.txt", first, 2000, 0, kModeMove)});
+
+    for (const CloseWay& way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        // The box changes after intake; the field follows at the next tick.
+        const std::string box = m_files / (std::string("F-") + way.name);
+        SetDestination(box);
+        ASSERT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == box; }, 3000));
+        way.send(Window());
+        ASSERT_TRUE(m_thread->WaitForEnd()) << "the window did not close";
+        m_thread.reset();
+        m_dialog = nullptr;
+
+        const std::string saved = ReadFileBytes(m_folder / "init.dat");
+        ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
+        const StateHeader header = HeaderOf(saved);
+        EXPECT_STREQ(header.name, "no_name");
+        EXPECT_EQ(header.value, 100);
+        EXPECT_EQ(header.count, 2);
+        EXPECT_STREQ(header.destination, box.c_str());
+        EXPECT_EQ(std::string(header.reserved, sizeof header.reserved),
+                  std::string(sizeof header.reserved, '\xA5'));
+
+        Open();
+        EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), box);
+        using Row = std::vector<std::string>;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], (Row{"a.txt", "4000", "1000", "25", first, "cp"}));
+        EXPECT_EQ(rows[1], (Row{"x\\c.txt", "2000", "0", "0", first, "mv"}));
+        EXPECT_EQ(m_dialog->m_items.Count(), 2);
+    }
+}
+
+TEST_F(MainWindowTest, FirstStartCreatesAnEmptyStateFileAndAnEmptyCloseSavesOnlyTheHeader) {
+    Open();
+    EXPECT_TRUE(FileExists(m_folder / "init.dat"));
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), 0u);
+    EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), "");
+    CloseAndWait();
+    const std::string saved = ReadFileBytes(m_folder / "init.dat");
+    ASSERT_EQ(saved.size(), sizeof(StateHeader));
+    EXPECT_EQ(HeaderOf(saved).count, 0);
+}
+
+// A save that cannot write keeps the window open; the next close tries again.
+TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
+    Open();
+    AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
+    // Another program holds the state file open: creating it fails.
+    const HANDLE held = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    PostClose(Window());
+    const HWND box = FindOwnMessageBox(AfxGetAppName());
+    ASSERT_NE(box, nullptr) << "no file-error message";
+    EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
+    EXPECT_TRUE(PressOk(box));
+    EXPECT_FALSE(m_thread->WaitForEnd(300)) << "the window closed without saving";
+    CloseHandle(held);
+    CloseAndWait();
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader) + sizeof(TransferItem));
+}

@@ -1,0 +1,96 @@
+#include "tests/ui/main_window_fixture.h"
+
+#include <cstring>
+
+namespace ui_testing {
+
+using namespace testing_support;
+
+TransferItem MakeItem(const std::string& source, const std::string& name,
+                      const std::string& destination, int32_t size, int32_t transferred,
+                      int32_t mode) {
+    TransferItem item{};
+    strncpy(item.source, source.c_str(), sizeof item.source - 1);
+    strncpy(item.name, name.c_str(), sizeof item.name - 1);
+    strncpy(item.destination, destination.c_str(), sizeof item.destination - 1);
+    item.size = size;
+    item.transferred = transferred;
+    item.mode = mode;
+    return item;
+}
+
+void MainWindowTest::SetUp() {
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof folder, folder);
+    m_savedFolder = folder;
+    ASSERT_TRUE(SetCurrentDirectoryA(m_folder.Path().c_str()));
+}
+
+void MainWindowTest::TearDown() {
+    if (m_dialog != nullptr && m_dialog->m_run.running.load() != 0) {
+        ClickNow(IDC_EXECUTE);  // a run left going would refuse the close
+    }
+    m_thread.reset();
+    m_dialog = nullptr;
+    SetCurrentDirectoryA(m_savedFolder.c_str());  // the temp folders can go now
+}
+
+void MainWindowTest::Open() {
+    m_thread = std::make_unique<DialogThread>([this] {
+        m_dialog = new CTransferDlg;
+        return m_dialog;
+    });
+    ASSERT_NE(Window(), nullptr);
+    Sync();
+}
+
+void MainWindowTest::CloseAndWait() {
+    PostClose(Window());
+    ASSERT_TRUE(m_thread->WaitForEnd()) << "the window did not close";
+    m_thread.reset();
+    m_dialog = nullptr;
+}
+
+void MainWindowTest::SetDestination(const std::string& text) {
+    SendMessageA(Control(IDC_DESTINATION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void MainWindowTest::SetCopy(bool copy) {
+    SendMessageA(Control(IDC_COPY), BM_SETCHECK, copy ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void MainWindowTest::AddItems(const std::vector<TransferItem>& items) {
+    RunOnThread([&] {
+        QueueView queue = m_dialog->Queue();
+        for (const TransferItem& item : items) {
+            AddQueueRow(queue, item, RowTexts::kTakenIn);
+        }
+    });
+}
+
+std::string MainWindowTest::ClickNow(int id) {
+    std::string text;
+    RunOnThread([&] {
+        const HWND window = m_dialog->GetSafeHwnd();
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+        text = m_dialog->GetDlgItemText(IDC_EXECUTE).GetString();
+    });
+    return text;
+}
+
+void MainWindowTest::Tick() {
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    Sync();
+}
+
+void MainWindowTest::ExpectEndMessage() {
+    const HWND box = FindOwnMessageBox(kEndCaption, 5000);
+    ASSERT_NE(box, nullptr) << "no end message";
+    EXPECT_EQ(MessageBoxText(box), kEndText);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
+    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1);
+    EXPECT_TRUE(PressOk(box));
+}
+
+}  // namespace ui_testing

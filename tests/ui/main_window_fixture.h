@@ -1,0 +1,66 @@
+// The real main window on its own thread, in a fresh current folder (it keeps init.dat
+// there), with the few steps the window tests repeat.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/win_app.h"
+#include "res/resource.h"
+#include "tests/support/window_test.h"
+#include "ui/transfer_dlg.h"
+
+namespace ui_testing {
+
+inline constexpr char kEndCaption[] = "糸冬　了";
+inline constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
+
+// An item as intake would build it.
+TransferItem MakeItem(const std::string& source, const std::string& name,
+                      const std::string& destination, int32_t size, int32_t transferred,
+                      int32_t mode);
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens (or reopens after Close) the main window in the test's current folder.
+    void Open();
+    // Closes through the close box's path and waits for the window to end.
+    void CloseAndWait();
+
+    HWND Window() const { return m_thread->Window(); }
+    HWND Control(int id) const { return GetDlgItem(Window(), id); }
+    HWND List() const { return Control(IDC_QUEUE_LIST); }
+    std::string ButtonText() const { return testing_support::ControlText(Window(), IDC_EXECUTE); }
+    std::vector<std::vector<std::string>> Rows() const { return testing_support::ListRows(List()); }
+
+    // Types into the destination box as the user would (the field follows at the next
+    // data exchange).
+    void SetDestination(const std::string& text);
+    void SetCopy(bool copy);
+    // Adds queue entries and their rows on the window's thread, as intake and the load do.
+    void AddItems(const std::vector<TransferItem>& items);
+    // Clicks a button on the window's thread and returns the Execute button's text right
+    // after the handler, before any later message is handled.
+    std::string ClickNow(int id);
+    // Runs the one-second refresh now (posted, so a box it opens cannot block the test).
+    void Tick();
+    void RunOnThread(const std::function<void()>& fn) { m_thread->RunOnThread(fn); }
+    void Sync() { m_thread->Sync(); }
+
+    // Waits for the end message of a run, checks its text and owner, and presses OK.
+    void ExpectEndMessage();
+
+    std::string m_savedFolder;
+    testing_support::TempFolder m_folder;  // the current folder
+    testing_support::TempFolder m_files;   // sources and destinations
+    std::unique_ptr<testing_support::DialogThread> m_thread;
+    CTransferDlg* m_dialog = nullptr;
+};
+
+}  // namespace ui_testing

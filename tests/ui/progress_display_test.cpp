@@ -1,0 +1,149 @@
+// The one-second refresh: which rows it rewrites, the bar, and the end message once per run.
+// The run state is set by hand here, with the real timer stopped and ticks sent one by one,
+// so every tick sees exactly the state the case describes.
+#include "tests/ui/main_window_fixture.h"
+#include "transfer/row_texts.h"
+
+using namespace testing_support;
+using namespace ui_testing;
+
+namespace {
+
+class ProgressDisplayTest : public MainWindowTest {
+protected:
+    void OpenWithoutTimer() {
+        Open();
+        RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); });
+    }
+    // Ten items, as intake leaves them: columns 2 and 3 show "0".
+    void AddTen(int32_t size) {
+        std::vector<TransferItem> items;
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bin";
+            items.push_back(MakeItem(m_files / name, name, m_files / "dest", size, 0, kModeCopy));
+        }
+        AddItems(items);
+    }
+    void SetTransferred(int index, int32_t value) {
+        StoreTransferred(m_dialog->m_items.At(index)->item, value);
+    }
+    void SetRun(uint8_t running, int32_t index) {
+        m_dialog->m_run.running.store(running);
+        m_dialog->m_run.currentIndex.store(index);
+    }
+    int BarUpper() { return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0)); }
+    int BarPos() { return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
+};
+
+}  // namespace
+
+TEST_F(ProgressDisplayTest, RefreshesRowsUpToTheCurrentIndexOnly) {
+    OpenWithoutTimer();
+    AddTen(4000);
+    for (int i = 0; i < 10; ++i) {
+        SetTransferred(i, i < 3 ? 4000 : 1000);
+    }
+    SetRun(1, 3);
+    Tick();
+    auto rows = Rows();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i][1], "4000");
+        EXPECT_EQ(rows[i][2], i < 3 ? "4000" : i == 3 ? "1000" : "0");
+        EXPECT_EQ(rows[i][3], i < 3 ? "100" : i == 3 ? "25" : "0");
+    }
+    // The bar follows the whole list, rows shown or not: 10 * 4 and 3 * 4 + 7 * 1.
+    EXPECT_EQ(BarUpper(), 40);
+    EXPECT_EQ(BarPos(), 19);
+
+    // The index stands at count for a moment after the last item: every row, none past it.
+    SetRun(1, 10);
+    Tick();
+    rows = Rows();
+    EXPECT_EQ(rows[9][2], "1000");
+    EXPECT_EQ(rows[9][3], "25");
+
+    // Delete brought count below the index.
+    for (int i = 0; i < 4; ++i) {
+        RunOnThread([&] {
+            QueueView queue = m_dialog->Queue();
+            RemoveQueueRow(queue, 0);
+        });
+    }
+    SetTransferred(5, 2000);
+    Tick();
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5][2], "2000");
+    EXPECT_EQ(rows[5][3], "50");
+
+    // No run: rows stay as they are.
+    SetRun(0, -1);
+    SetTransferred(5, 3000);
+    Tick();
+    EXPECT_EQ(Rows()[5][2], "2000");
+    EXPECT_EQ(BarPos(), 5 * 1 + 3);  // the bar still follows
+}
+
+TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
+    OpenWithoutTimer();
+    AddTen(4000);
+    for (int i = 0; i < 10; ++i) {
+        SetTransferred(i, 4000);
+    }
+    SetRun(0, -2);
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    const HWND box = FindOwnMessageBox(kEndCaption, 5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), kEndText);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
+    EXPECT_FALSE(IsWindowEnabled(Window()));
+    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1) << "set before the box is shown";
+    // Every row shows its final values while the box is up.
+    for (const auto& row : Rows()) {
+        EXPECT_EQ(row[2], "4000");
+        EXPECT_EQ(row[3], "100");
+    }
+    // Ticks while the box is open announce nothing more.
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    Sync();
+    EXPECT_TRUE(PressOk(box));
+    Sync();
+    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+    Tick();
+    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_EQ(BarUpper(), 40);
+    EXPECT_EQ(BarPos(), 40);
+    EXPECT_TRUE(IsWindowEnabled(Window()));
+}
+
+// A new run started before the tick that would announce the previous end: one message, for
+// the new run.
+TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
+    OpenWithoutTimer();
+    SetDestination(m_files / "dest");
+    for (int run = 0; run < 2; ++run) {
+        ClickNow(IDC_EXECUTE);
+        ASSERT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
+        Sync();
+        EXPECT_EQ(ButtonText(), "実行");
+        EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2);
+    }
+    Tick();
+    ExpectEndMessage();
+    Tick();
+    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+}
+
+TEST_F(ProgressDisplayTest, BarTotalsInUnitsOfThousandBytes) {
+    OpenWithoutTimer();
+    Tick();
+    EXPECT_EQ(BarUpper(), 0) << "an empty list";
+    EXPECT_EQ(BarPos(), 0);
+    AddItems({MakeItem("a", "a", "d", 999, 999, kModeCopy), MakeItem("b", "b", "d", 1500, 1500, kModeCopy),
+              MakeItem("c", "c", "d", 2500, 1999, kModeCopy)});
+    Tick();
+    EXPECT_EQ(BarUpper(), 0 + 1 + 2) << "a file under 1000 bytes adds nothing";
+    EXPECT_EQ(BarPos(), 0 + 1 + 1);
+}

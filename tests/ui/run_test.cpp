@@ -1,0 +1,181 @@
+// Drops, runs, Stop and closing, through the real window, intake, engine and state file.
+#include <algorithm>
+
+#include "state/state_file.h"
+#include "tests/ui/main_window_fixture.h"
+
+using namespace testing_support;
+using namespace ui_testing;
+
+namespace {
+
+constexpr char kEmptyDestinationCaption[] = "転送先を先に入力汁！";
+constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ";
+
+// A file that takes a while to copy without filling the disk first: its length is set, not
+// written, so the file system keeps it sparse.
+void WriteLongFile(const std::string& path, LONGLONG length) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = length;
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+constexpr int32_t kLongLength = 1500 * 1000 * 1000;
+
+class RunTest : public MainWindowTest {
+protected:
+    // Three copies: a small file, a long one, a small one.
+    void QueueSmallLongSmall() {
+        WriteFileOfSize(m_files / "src\\a.txt", 3000);
+        WriteLongFile(m_files / "src\\long.bin", kLongLength);
+        WriteFileOfSize(m_files / "src\\c.txt", 5000);
+        const std::string dest = m_files / "dest";
+        AddItems({MakeItem(m_files / "src\\a.txt", "a.txt", dest, 3000, 0, kModeCopy),
+                  MakeItem(m_files / "src\\long.bin", "long.bin", dest, kLongLength, 0, kModeCopy),
+                  MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
+    }
+    // Starts the run and waits until the worker is on the long file.
+    void StartAndReachLongFile() {
+        EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+        ASSERT_TRUE(WaitUntil([&] { return m_dialog->m_run.currentIndex.load() == 1; }, 10000));
+    }
+    int32_t Transferred(int index) { return LoadTransferred(m_dialog->m_items.At(index)->item); }
+};
+
+}  // namespace
+
+TEST_F(RunTest, DropOfFilesAndAFolderShowsTheirRows) {
+    WriteFileOfSize(m_files / "src\\one.txt", 1234);
+    WriteFileOfSize(m_files / "src\\写真.old\\a.jpg", 2000);
+    WriteFileOfSize(m_files / "src\\写真.old\\y\\b.jpg", 3000);
+    WriteFileOfSize(m_files / "src\\two.dat", 0);
+    Open();
+    const std::string dest = m_files / "転送先";
+    SetDestination(dest);
+    SetCopy(true);
+    PostDrop(Window(), {m_files / "src\\one.txt", m_files / "src\\写真.old", m_files / "src\\two.dat"});
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 4; })) << ListRowCount(List());
+    Sync();
+    auto rows = Rows();
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(rows[0], (Row{"one.txt", "1234", "0", "0", dest, "cp"}));
+    // The folder's files stand in its place, in the order the search gives them.
+    std::vector<Row> folder(rows.begin() + 1, rows.begin() + 3);
+    std::sort(folder.begin(), folder.end());
+    EXPECT_EQ(folder[0], (Row{"写真\\a.jpg", "2000", "0", "0", dest, "cp"}));
+    EXPECT_EQ(folder[1], (Row{"写真\\y\\b.jpg", "3000", "0", "0", dest, "cp"}));
+    EXPECT_EQ(rows[3], (Row{"two.dat", "0", "0", "0", dest, "cp"}));
+    EXPECT_EQ(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0), 1 + 2 + 3);
+
+    // The mode of the moment: later drops in move mode, earlier rows unchanged.
+    SetCopy(false);
+    PostDrop(Window(), {m_files / "src\\one.txt"});
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 5; }));
+    rows = Rows();
+    EXPECT_EQ(rows[4][5], "mv");
+    EXPECT_EQ(rows[0][5], "cp");
+}
+
+TEST_F(RunTest, DropWithAnEmptyDestinationIsRefused) {
+    WriteFileOfSize(m_files / "src\\one.txt", 10);
+    Open();
+    PostDrop(Window(), {m_files / "src\\one.txt"});
+    const HWND box = FindOwnMessageBox(kEmptyDestinationCaption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), kEmptyDestinationText);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
+    EXPECT_TRUE(PressOk(box));
+    Sync();
+    EXPECT_EQ(ListRowCount(List()), 0);
+    EXPECT_EQ(m_dialog->m_items.Count(), 0);
+}
+
+TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
+    WriteFileOfSize(m_files / "src\\a.txt", 70000);
+    WriteFileOfSize(m_files / "src\\sub\\b.txt", 1500);
+    WriteFileOfSize(m_files / "src\\m.txt", 2500);
+    const std::string a = ReadFileBytes(m_files / "src\\a.txt");
+    const std::string m = ReadFileBytes(m_files / "src\\m.txt");
+    Open();
+    const std::string dest = m_files / "dest";
+    AddItems({MakeItem(m_files / "src\\a.txt", "a.txt", dest, 70000, 0, kModeCopy),
+              MakeItem(m_files / "src\\sub\\b.txt", "x\\sub\\b.txt", dest, 1500, 0, kModeCopy),
+              MakeItem(m_files / "src\\m.txt", "m.txt", dest, 2500, 0, kModeMove)});
+
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    ExpectEndMessage();  // the real timer announces it within a second
+    EXPECT_EQ(ButtonText(), "実行");
+    EXPECT_EQ(ReadFileBytes(dest + "\\a.txt"), a);
+    EXPECT_EQ(ReadFileBytes(dest + "\\x\\sub\\b.txt").size(), 1500u);
+    EXPECT_EQ(ReadFileBytes(dest + "\\m.txt"), m);
+    EXPECT_TRUE(FileExists(m_files / "src\\a.txt"));
+    EXPECT_FALSE(FileExists(m_files / "src\\m.txt")) << "a move leaves no source";
+    const auto rows = Rows();
+    EXPECT_EQ(rows[0][2], "70000");
+    EXPECT_EQ(rows[1][2], "1500");
+    EXPECT_EQ(rows[2][2], "2500");
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[3], "100");
+    }
+    // Announced once: the next ticks stay quiet.
+    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 2500), nullptr);
+
+    // A second run over finished items ends at once and is announced again.
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    ExpectEndMessage();
+    EXPECT_EQ(ButtonText(), "実行");
+}
+
+TEST_F(RunTest, StopEndsTheRunAfterTheCurrentItem) {
+    Open();
+    QueueSmallLongSmall();
+    StartAndReachLongFile();
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
+    ExpectEndMessage();
+    EXPECT_EQ(ButtonText(), "実行");
+    EXPECT_EQ(Transferred(0), 3000);
+    EXPECT_LT(Transferred(1), kLongLength) << "the long copy was not stopped";
+    EXPECT_EQ(Transferred(2), 0);
+    EXPECT_FALSE(FileExists(m_files / "dest\\c.txt")) << "the item after the stop was touched";
+    const auto rows = Rows();
+    EXPECT_EQ(rows[1][2], std::to_string(Transferred(1)));
+    EXPECT_EQ(rows[2][2], "0");
+}
+
+// While a run goes on the close is refused silently; right after Stop the close waits for the
+// worker, then saves what is unfinished.
+TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
+    Open();
+    QueueSmallLongSmall();
+    StartAndReachLongFile();
+    const std::string before = ReadFileBytes(m_folder / "init.dat");
+    for (const UINT close : {UINT{WM_CLOSE}, UINT{WM_SYSCOMMAND}}) {
+        PostMessageA(Window(), close, close == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
+    }
+    Sync();
+    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
+    EXPECT_EQ(FindOwnMessageBox(AfxGetAppName(), 200), nullptr) << "a close during a run shows nothing";
+
+    ClickNow(IDC_EXECUTE);
+    PostClose(Window());
+    ASSERT_TRUE(m_thread->WaitForEnd(20000));
+    m_thread.reset();
+    m_dialog = nullptr;
+
+    const std::string saved = ReadFileBytes(m_folder / "init.dat");
+    ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
+    TransferItem first;
+    memcpy(&first, saved.data() + sizeof(StateHeader), sizeof first);
+    EXPECT_STREQ(first.name, "long.bin");
+    EXPECT_LT(first.transferred, kLongLength);
+    TransferItem second;
+    memcpy(&second, saved.data() + sizeof(StateHeader) + sizeof(TransferItem), sizeof second);
+    EXPECT_STREQ(second.name, "c.txt");
+    EXPECT_EQ(second.transferred, 0);
+}
