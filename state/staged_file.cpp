@@ -2,9 +2,13 @@
 
 namespace {
 
-// A rename may replace a read-only file, and not every system refuses to; opening the target
-// for writing, without sharing, is refused for exactly the files the save must not replace.
+// A rename may replace a read-only file, and not every system refuses to. Opening the target
+// for writing without sharing is refused when another handle holds it.
 void CheckReplaceable(const char* target) {
+    const DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        CFileException::ThrowOsError(ERROR_ACCESS_DENIED, target);
+    }
     const HANDLE probe = CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {

@@ -1,0 +1,100 @@
+#include "tests/state/state_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+CurrentFolder::CurrentFolder(const std::string& folder) {
+    GetCurrentDirectoryA(sizeof m_previous, m_previous);
+    EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
+}
+
+CurrentFolder::~CurrentFolder() { SetCurrentDirectoryA(m_previous); }
+
+QueueWindow::QueueWindow() {
+    InitCommonControls();
+    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0,
+                                  600, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0, 20,
+                                      300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    EXPECT_NE(list.m_hWnd, nullptr);
+    EXPECT_NE(progress.m_hWnd, nullptr);
+    const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
+    for (int column = 0; column < 6; ++column) {
+        list.InsertColumn(column, headings[column], LVCFMT_LEFT, 80);
+    }
+}
+
+QueueWindow::~QueueWindow() {
+    DestroyWindow(list.m_hWnd);
+    DestroyWindow(progress.m_hWnd);
+}
+
+std::vector<std::vector<std::string>> QueueWindow::Rows() const {
+    return testing_support::ListRows(list.m_hWnd);
+}
+
+std::vector<TransferItem> QueueWindow::Records() const {
+    std::vector<TransferItem> records;
+    for (int i = 0; i < items.Count(); ++i) {
+        records.push_back(items.At(i)->item);
+    }
+    return records;
+}
+
+void LoadedState::Load() {
+    CFile file;
+    QueueView view = queue.View();
+    LoadState(file, header, destination, view);
+}
+
+TransferItem MakeItem(const char* source, const char* name, const char* destination, int32_t size,
+                      int32_t transferred, int32_t mode) {
+    TransferItem item;
+    memset(&item, 0, sizeof item);
+    strcpy(item.source, source);
+    strcpy(item.name, name);
+    strcpy(item.destination, destination);
+    item.size = size;
+    item.transferred = transferred;
+    item.mode = mode;
+    return item;
+}
+
+StateHeader MakeHeader(const char* destination, int32_t count) {
+    StateHeader header;
+    memset(&header, 0, sizeof header);
+    memcpy(header.name, "no_name", 8);
+    header.value = 100;
+    for (size_t i = 0; i < sizeof header.reserved; ++i) {
+        header.reserved[i] = static_cast<char>(0xA0 ^ i);
+    }
+    strcpy(header.destination, destination);
+    header.count = count;
+    return header;
+}
+
+std::string StateFileBytes(const StateHeader& header, const std::vector<TransferItem>& records) {
+    std::string bytes = BytesOf(header);
+    for (const TransferItem& record : records) {
+        bytes += BytesOf(record);
+    }
+    return bytes;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,77 @@
+// What the state-file tests share: the current folder switched for the length of a test, a
+// real list view and progress bar to load into, and builders for records and file bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "state/state_file.h"
+#include "tests/support/window_test.h"
+
+// Makes `folder` the current folder and restores the previous one at the end.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    char m_previous[MAX_PATH] = "";
+};
+
+// A queue shown in a bare list view with the window's six columns, and a progress bar, both
+// windows of the calling thread.
+class QueueWindow {
+public:
+    QueueWindow();
+    ~QueueWindow();
+    QueueWindow(const QueueWindow&) = delete;
+    QueueWindow& operator=(const QueueWindow&) = delete;
+
+    QueueView View() { return QueueView{items, list, progress}; }
+    std::vector<std::vector<std::string>> Rows() const;
+    // The records as the list holds them.
+    std::vector<TransferItem> Records() const;
+
+    TransferList items;
+    CListCtrl list;
+    CProgressCtrl progress;
+};
+
+// Everything one start of the program keeps: the header buffer, the destination, the queue.
+struct LoadedState {
+    StateHeader header{};
+    CString destination;
+    QueueWindow queue;
+
+    // Runs the load as window set-up does; the file is closed when this returns.
+    void Load();
+};
+
+// A record with zero bytes after every terminator.
+TransferItem MakeItem(const char* source, const char* name, const char* destination, int32_t size,
+                      int32_t transferred, int32_t mode);
+
+// A header with `destination`, `count`, "no_name", 100 and a recognisable reserved pattern.
+StateHeader MakeHeader(const char* destination, int32_t count);
+
+template <typename T> std::string BytesOf(const T& value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string StateFileBytes(const StateHeader& header, const std::vector<TransferItem>& records);
+
+// The names the current folder holds, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+inline constexpr char kTempName[] = "init.dat.tmp";
+
+// The test's folder is the current folder; "init.dat" lives there by its bare name.
+class StateFolderTest : public ::testing::Test {
+protected:
+    testing_support::TempFolder folder;
+    CurrentFolder current{folder.Path()};
+};
