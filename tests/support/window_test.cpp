@@ -236,7 +236,7 @@ HWND FindMessageBox(const std::string& caption, DWORD timeoutMs) {
     return search.found;
 }
 
-HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs) {
+HWND FindProcessMessageBox(const std::string& caption, DWORD timeoutMs) {
     BoxSearch search{&caption, nullptr, true};
     WaitUntil(
         [&] {

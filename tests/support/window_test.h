@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> ListRows(HWND list);
 // to timeoutMs; null when none appears.
 HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
 // The same, among this process's windows only: test programs run side by side on one desktop.
-HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
+HWND FindProcessMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
 std::string MessageBoxText(HWND box);
 // Presses the box's OK (or only) button and waits for the box to go away.
 bool PressOk(HWND box, DWORD timeoutMs = 10000);

@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     PostClose(Window());
-    const HWND box = FindOwnMessageBox(AfxGetAppName());
+    const HWND box = FindProcessMessageBox(AfxGetAppName());
     ASSERT_NE(box, nullptr) << "no file-error message";
     EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
     EXPECT_TRUE(PressOk(box));

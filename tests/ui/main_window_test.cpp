@@ -39,7 +39,7 @@ HWND FindOwnedDialog(HWND owner, const std::string& caption, DWORD timeoutMs = 5
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            found = FindOwnMessageBox(caption, 0);
+            found = FindProcessMessageBox(caption, 0);
             return found != nullptr && GetWindow(found, GW_OWNER) == owner;
         },
         timeoutMs);
@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
     EXPECT_FALSE(m_thread->WaitForEnd(300)) << "a key closed the window";
     EXPECT_EQ(ButtonText(), "実行") << "a key pressed Execute";
     EXPECT_EQ(m_dialog->m_run.WorkerActive(), false);
-    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 1500), nullptr) << "a key started a run";
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 1500), nullptr) << "a key started a run";
 }
 
 TEST_F(MainWindowTest, DeleteRemovesOnlyTheSelectionMarkItem) {
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, OtherSystemCommandsGoOnToDefaultProcessing) {
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(Window(), WM_QUERYDRAGICON, 0, 0)), m_dialog->m_hIcon);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) == FALSE; }, 5000));
-    EXPECT_EQ(FindOwnMessageBox("バージョン情報 Veltrano", 300), nullptr);
+    EXPECT_EQ(FindProcessMessageBox("バージョン情報 Veltrano", 300), nullptr);
 }
 
 // The browser opens on the destination the window's field holds; OK takes the picked folder,

@@ -93,7 +93,7 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     }
     SetRun(0, -2);
     PostMessageA(Window(), WM_TIMER, 1, 0);
-    const HWND box = FindOwnMessageBox(kEndCaption, 5000);
+    const HWND box = FindProcessMessageBox(kEndCaption, 5000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
@@ -110,9 +110,9 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     Sync();
     EXPECT_TRUE(PressOk(box));
     Sync();
-    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 300), nullptr);
     Tick();
-    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 300), nullptr);
     EXPECT_EQ(BarUpper(), 40);
     EXPECT_EQ(BarPos(), 40);
     EXPECT_TRUE(IsWindowEnabled(Window()));
@@ -133,7 +133,7 @@ TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
     Tick();
     ExpectEndMessage();
     Tick();
-    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 300), nullptr);
 }
 
 TEST_F(ProgressDisplayTest, BarTotalsInUnitsOfThousandBytes) {

@@ -85,7 +85,7 @@ TEST_F(RunTest, DropWithAnEmptyDestinationIsRefused) {
     WriteFileOfSize(m_files / "src\\one.txt", 10);
     Open();
     PostDrop(Window(), {m_files / "src\\one.txt"});
-    const HWND box = FindOwnMessageBox(kEmptyDestinationCaption);
+    const HWND box = FindProcessMessageBox(kEmptyDestinationCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), kEmptyDestinationText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
@@ -123,7 +123,7 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
         EXPECT_EQ(row[3], "100");
     }
     // Announced once: the next ticks stay quiet.
-    EXPECT_EQ(FindOwnMessageBox(kEndCaption, 2500), nullptr);
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 2500), nullptr);
 
     // A second run over finished items ends at once and is announced again.
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
@@ -160,7 +160,7 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     Sync();
     EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindOwnMessageBox(AfxGetAppName(), 200), nullptr) << "a close during a run shows nothing";
+    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr) << "a close during a run shows nothing";
 
     ClickNow(IDC_EXECUTE);
     PostClose(Window());
