@@ -45,7 +45,11 @@ void IntakeSession::BetweenEntries() {
         m_quitSeen = true;
         return;
     }
-    m_quiet.BeforeDispatch(message, now);
+    if (m_quiet.IsGuardTick(message)) {
+        return;
+    }
+    m_quiet.EnterDispatch();
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
+    m_quiet.LeaveDispatch();
 }

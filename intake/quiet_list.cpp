@@ -1,53 +1,59 @@
 #include "intake/quiet_list.h"
 
+#include <algorithm>
+
+thread_local QuietList* QuietList::t_innermost = nullptr;
+
+QuietList::QuietList(HWND list) : m_list(list), m_outer(t_innermost), m_shownAt(::GetTickCount()) {
+    t_innermost = this;
+}
+
+QuietList::~QuietList() {
+    Release();
+    if (m_guard != 0) {
+        ::KillTimer(nullptr, m_guard);
+    }
+    t_innermost = m_outer;
+}
+
 void QuietList::Release() {
-    if (m_quiet) {
-        RedrawOn(true, ::GetTickCount());
+    if (m_unshown) {
+        RedrawOn(true);
     }
 }
 
 void QuietList::BeforeInsert() {
-    if (!m_quiet && m_list != nullptr) {
-        ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
-        m_quiet = true;
+    if (m_off || m_list == nullptr) {
+        return;
+    }
+    ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
+    m_off = true;
+    m_unshown = true;
+    if (m_guard == 0) {
+        m_guard = ::SetTimer(nullptr, 0, kGuardEveryMs, OnGuardTimer);
     }
 }
 
 void QuietList::Pace(DWORD now) {
-    if (m_quiet && now - m_shownAt >= kShowEveryMs) {
-        RedrawOn(true, now);
+    if (m_unshown && now - m_shownAt >= m_showEvery) {
+        RedrawOn(true);
     }
 }
 
-void QuietList::BeforeDispatch(const MSG& message, DWORD now) {
-    if (!m_quiet) {
-        return;
-    }
-    switch (message.message) {
-    case WM_NULL:
-    case WM_MOUSEMOVE:
-    case WM_NCMOUSEMOVE:
-    case WM_MOUSELEAVE:
-    case WM_NCMOUSELEAVE:
-    case WM_MOUSEHOVER:
-        return;
-    case WM_PAINT:
-        if (message.hwnd != m_list) {
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    RedrawOn(false, now);
+void QuietList::LeaveDispatch() {
+    m_dispatching = false;
+    m_off = false;
 }
 
-void QuietList::RedrawOn(bool paintNow, DWORD now) {
-    m_quiet = false;
-    m_shownAt = now;
-    if (m_list == nullptr) {
-        return;
-    }
+bool QuietList::IsGuardTick(const MSG& message) const {
+    return message.message == WM_TIMER && message.hwnd == nullptr &&
+           message.lParam == reinterpret_cast<LPARAM>(&OnGuardTimer);
+}
+
+void QuietList::RedrawOn(bool paintNow) {
+    const DWORD start = ::GetTickCount();
+    m_off = false;
+    m_unshown = false;
     ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
     // Some list views leave the invalidation to the caller.
     UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
@@ -55,4 +61,17 @@ void QuietList::RedrawOn(bool paintNow, DWORD now) {
         flags |= RDW_UPDATENOW;
     }
     ::RedrawWindow(m_list, nullptr, nullptr, flags);
+    m_shownAt = ::GetTickCount();
+    if (paintNow) {
+        m_showEvery = std::max(kShowEveryMs, 10 * (m_shownAt - start));
+    }
+}
+
+void CALLBACK QuietList::OnGuardTimer(HWND, UINT, UINT_PTR, DWORD) {
+    // Only a loop inside a dispatched handler fires it: scans drop these ticks.
+    for (QuietList* quiet = t_innermost; quiet != nullptr; quiet = quiet->m_outer) {
+        if (quiet->m_dispatching && quiet->m_unshown) {
+            quiet->RedrawOn(false);
+        }
+    }
 }

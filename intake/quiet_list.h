@@ -1,14 +1,17 @@
-// QuietList: keeps the queue's list view from repainting after every row a drop inserts
-// (each repaint costs far more than the row itself), while rows still appear every ~150 ms
-// and the list paints normally whenever other handlers run in the middle of a scan.
+// QuietList: keeps the queue's list view from repainting while a drop inserts its rows.
+// Under Wine a row inserted with redraw on costs milliseconds once the list is long, and a
+// repaint tens of them, so the rows are shown at intervals instead (every 150 ms or more,
+// so that repainting takes at most about a tenth of the time). When a handler dispatched in
+// the middle of a scan runs a loop of its own (a modal window), a guard timer that only such
+// a loop can fire turns redraw back on, so the list paints normally under the window.
 #pragma once
 
 #include "framework/win32.h"
 
 class QuietList {
 public:
-    explicit QuietList(HWND list) : m_list(list) {}
-    ~QuietList() { Release(); }
+    explicit QuietList(HWND list);
+    ~QuietList();
     QuietList(const QuietList&) = delete;
     QuietList& operator=(const QuietList&) = delete;
 
@@ -16,18 +19,31 @@ public:
     void Release();
     // Before a row goes in: redraw off.
     void BeforeInsert();
-    // Every ~150 ms while redraw is off: show the rows inserted so far, now.
+    // Shows the rows inserted so far when the interval has passed.
     void Pace(DWORD now);
-    // Before a message of the scan is dispatched: redraw on again unless the message runs
-    // none of the program's handlers, since a handler may open a modal window or change rows.
-    void BeforeDispatch(const MSG& message, DWORD now);
+
+    // Around the dispatch of a message of the scan. Other code may change the redraw state
+    // meanwhile, so it is set again before the next row.
+    void EnterDispatch() { m_dispatching = true; }
+    void LeaveDispatch();
+    // A tick of a guard timer (of any drop), which scans do not dispatch.
+    bool IsGuardTick(const MSG& message) const;
 
     static constexpr DWORD kShowEveryMs = 150;
+    static constexpr DWORD kGuardEveryMs = 200;
 
 private:
-    void RedrawOn(bool paintNow, DWORD now);
+    void RedrawOn(bool paintNow);
+    static void CALLBACK OnGuardTimer(HWND, UINT, UINT_PTR id, DWORD);
 
     HWND m_list;
-    bool m_quiet = false;  // redraw is off (as far as this drop has set it)
+    QuietList* m_outer;       // the drop this one runs inside, if any
+    bool m_off = false;       // redraw is surely off
+    bool m_unshown = false;   // this drop turned redraw off and has not turned it on since
+    bool m_dispatching = false;
     DWORD m_shownAt = 0;
+    DWORD m_showEvery = kShowEveryMs;
+    UINT_PTR m_guard = 0;
+
+    static thread_local QuietList* t_innermost;
 };

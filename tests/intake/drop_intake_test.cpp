@@ -112,6 +112,7 @@ TEST(DropIntakeTest, FolderGivesOneItemPerFileUnderItsBaseName) {
         EXPECT_EQ(rows[i], expectedRow);
     }
     EXPECT_EQ(window.ProgressUpper(), 2);  // only b.jpg reaches 1000 bytes
+    EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
 TEST(DropIntakeTest, DroppedFolderNamesTable) {
@@ -182,6 +183,7 @@ TEST(DropIntakeTest, FileHeldOpenEndsTheDropWithTheFileErrorBox) {
     EXPECT_EQ(window.Rows().size(), 1u);
     EXPECT_EQ(window.ProgressUpper(), 1) << "the abandoned drop must not set the bar";
     EXPECT_TRUE(Released(drop));
+    EXPECT_TRUE(window.ListRepaintsOnChange());
 
     window.Drop({temp / "b.txt"});  // no longer held
     EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{"a.txt", "b.txt"}));

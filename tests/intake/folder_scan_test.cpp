@@ -153,6 +153,7 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     names.erase(at, at + 3);
     EXPECT_EQ(names, outer);
     ExpectRowsMatchItems(window);
+    EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
 TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
@@ -178,8 +179,10 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     Sleep(300);
     EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
     EXPECT_LT(whileShown, outer.size() + 1);
+    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(2));
+    EXPECT_TRUE(window.ListRepaintsOnChange());
 
     std::vector<std::string> names = Names(window.Items());
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
@@ -188,6 +191,33 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "n1.txt"), 0) << "the drop ends at the held file";
     EXPECT_EQ(names, outer);
     ExpectRowsMatchItems(window);
+}
+
+TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    const std::vector<std::string> expected = Names(ExpectedWalk(big, "big"));
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+    std::atomic<int> rowsAtAction{-1};
+    ProbeAt(
+        window, 50,
+        [](IntakeDialog& dialog) { MessageBoxA(dialog.m_hWnd, "modal", "probe-modal", MB_OK); },
+        rowsAtAction);
+
+    window.PostDropOnly({big});
+    PostMessageA(window.Window(), kProbeMessage, 0, 0);
+    const HWND box = FindOwnBox(window, "probe-modal");
+    ASSERT_NE(box, nullptr);
+    const size_t whileShown = window.Rows().size();
+    Sleep(400);
+    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    EXPECT_LT(whileShown, expected.size());
+    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
+    EXPECT_TRUE(PressOk(box));
+    ASSERT_TRUE(window.WaitForDrops(1));
+    EXPECT_EQ(Names(window.Items()), expected);
+    EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
 TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {

@@ -49,6 +49,18 @@ std::vector<ItemSnapshot> IntakeWindowThread::Items() {
 
 std::vector<std::vector<std::string>> IntakeWindowThread::Rows() { return ListRows(List()); }
 
+bool IntakeWindowThread::ListRepaintsOnChange() {
+    bool repaints = false;
+    m_thread->RunOnThread([&] {
+        const HWND list = m_dialog->m_list.m_hWnd;
+        ValidateRect(list, nullptr);
+        m_dialog->m_list.InsertItem(0, "probe");
+        repaints = GetUpdateRect(list, nullptr, FALSE) != FALSE;
+        m_dialog->m_list.DeleteItem(0);
+    });
+    return repaints;
+}
+
 int IntakeWindowThread::ProgressUpper() {
     return static_cast<int>(SendDlgItemMessageA(Window(), IDC_PROGRESS, PBM_GETRANGE, FALSE, 0));
 }

@@ -28,6 +28,9 @@ public:
     bool WaitForDrops(int total, DWORD timeoutMs = 60000);
     std::vector<ItemSnapshot> Items();
     std::vector<std::vector<std::string>> Rows();
+    // True when a change to the list view makes it repaint (its redraw is on): a row is
+    // inserted and removed again on the window's thread.
+    bool ListRepaintsOnChange();
     int ProgressUpper();
     int ProgressPos();
 
