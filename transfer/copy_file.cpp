@@ -1,14 +1,25 @@
 #include "transfer/copy_file.h"
 
 #include <algorithm>
+#include <malloc.h>
+
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-// Large chunks keep the number of calls low on big files; a small file gets a small buffer.
-constexpr ULONGLONG kChunkSize = 4u << 20;
+// 1 MiB chunks keep the calls few and the buffer in the cache; a small file gets a small buffer.
+constexpr ULONGLONG kChunkSize = 1u << 20;
 constexpr ULONGLONG kSmallBuffer = 64u << 10;
+
+// A page-aligned buffer: the kernel copies between it and the page cache several times
+// faster than through a buffer at an odd offset within its page.
+constexpr size_t kPageSize = 4096;
+struct AlignedFree {
+    void operator()(char* block) const { _aligned_free(block); }
+};
+using AlignedBuffer = std::unique_ptr<char, AlignedFree>;
 
 // Attributes a copy carries over; the others describe how a file is stored, not what it is.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -38,13 +49,33 @@ private:
     HANDLE m_handle;
 };
 
-ULONGLONG FileSize(const BY_HANDLE_FILE_INFORMATION& info) {
-    return (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+// Volume and file id of an open file, laid out as the system's FILE_ID_INFO, which the SDK
+// headers declare only for newer targets than ours.
+struct FileIdentity {
+    ULONGLONG volume;
+    BYTE id[16];
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+// The id query costs one status call, while the full handle information also asks the volume
+// for its serial number, which is slow on some hosts; that is the fallback for older systems.
+bool Identify(HANDLE file, FileIdentity& identity) {
+    if (::GetFileInformationByHandleEx(file, kFileIdInfo, &identity, sizeof identity)) {
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return false;
+    }
+    identity = FileIdentity{};
+    identity.volume = info.dwVolumeSerialNumber;
+    memcpy(identity.id, &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    memcpy(identity.id + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
+    return true;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && memcmp(a.id, b.id, sizeof a.id) == 0;
 }
 
 LARGE_INTEGER Large(ULONGLONG value) {
@@ -101,8 +132,10 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     if (!source.Valid()) {
         return ::GetLastError();
     }
-    BY_HANDLE_FILE_INFORMATION sourceInfo;
-    if (!::GetFileInformationByHandle(source.Get(), &sourceInfo)) {
+    FILE_BASIC_INFO sourceBasic;
+    LARGE_INTEGER sourceSize;
+    if (!::GetFileInformationByHandleEx(source.Get(), FileBasicInfo, &sourceBasic, sizeof sourceBasic) ||
+        !::GetFileSizeEx(source.Get(), &sourceSize)) {
         return ::GetLastError();
     }
 
@@ -116,16 +149,19 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
     }
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        BY_HANDLE_FILE_INFORMATION targetInfo;
-        if (!::GetFileInformationByHandle(target.Get(), &targetInfo)) {
+        FileIdentity sourceId, targetId;
+        FILE_BASIC_INFO targetBasic;
+        if (!Identify(source.Get(), sourceId) || !Identify(target.Get(), targetId) ||
+            !::GetFileInformationByHandleEx(target.Get(), FileBasicInfo, &targetBasic,
+                                            sizeof targetBasic)) {
             return ::GetLastError();
         }
-        if (SameFile(sourceInfo, targetInfo)) {
+        if (SameFile(sourceId, targetId)) {
             return ERROR_SHARING_VIOLATION;
         }
         // As the system copy: a read-only target is refused, also where the file system
         // would let this process write it anyway.
-        if (targetInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        if (targetBasic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
             return ERROR_ACCESS_DENIED;
         }
         if (!::SetEndOfFile(target.Get())) {
@@ -133,9 +169,9 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         }
     }
 
-    ULONGLONG total = FileSize(sourceInfo);
+    ULONGLONG total = static_cast<ULONGLONG>(sourceSize.QuadPart);
     const size_t bufferSize = static_cast<size_t>(std::min(kChunkSize, std::max(kSmallBuffer, total + 1)));
-    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[bufferSize]);
+    const AlignedBuffer buffer(static_cast<char*>(_aligned_malloc(bufferSize, kPageSize)));
     if (!buffer) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -175,10 +211,9 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
 
     // Times and attributes are a courtesy; the data is what must not fail silently.
-    FILE_BASIC_INFO basic{};
-    basic.LastWriteTime.LowPart = sourceInfo.ftLastWriteTime.dwLowDateTime;
-    basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
-    basic.FileAttributes = sourceInfo.dwFileAttributes & kCarriedAttributes;
+    FILE_BASIC_INFO basic{};  // zero times are left as they are
+    basic.LastWriteTime = sourceBasic.LastWriteTime;
+    basic.FileAttributes = sourceBasic.FileAttributes & kCarriedAttributes;
     if (basic.FileAttributes == 0) {
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     }

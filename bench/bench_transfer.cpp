@@ -1,0 +1,144 @@
+// Times one case of the engine benchmark on fixtures bench_transfer.sh has made, and prints
+// the seconds. Our cases call TransferOne for every item as a run does, without a window;
+// the baselines are bare loops of the system calls.
+//
+//   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT   every file below SOURCE_ROOT, copy mode
+//   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
+//   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
+//   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/win32.h"
+#include "transfer/transfer_item.h"
+#include "transfer/transfer_one.h"
+
+namespace {
+
+struct File {
+    std::string source;
+    std::string name;  // relative to the source root's parent, as a dropped folder gives it
+    int32_t size;
+};
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Depth first, as the folder scan goes; folders are listed before the files below them.
+void Walk(const std::string& folder, const std::string& name, std::vector<File>& files,
+          std::vector<std::string>& folders) {
+    folders.push_back(name);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::vector<std::string> subFolders;
+    do {
+        const std::string leaf = found.cFileName;
+        if (leaf == "." || leaf == "..") {
+            continue;
+        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            subFolders.push_back(leaf);
+        } else {
+            files.push_back({folder + "\\" + leaf, name + "\\" + leaf,
+                             static_cast<int32_t>(found.nFileSizeLow)});
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string& sub : subFolders) {
+        Walk(folder + "\\" + sub, name + "\\" + sub, files, folders);
+    }
+}
+
+double Now() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+TransferItem MakeItem(const File& file, const std::string& destination, int32_t mode) {
+    TransferItem item{};
+    strncpy(item.source, file.source.c_str(), sizeof item.source - 1);
+    strncpy(item.name, file.name.c_str(), sizeof item.name - 1);
+    strncpy(item.destination, destination.c_str(), sizeof item.destination - 1);
+    item.size = file.size;
+    item.mode = mode;
+    return item;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        fprintf(stderr, "usage: bench_transfer ours-copy|ours-move|bare-copy|bare-move SOURCE DEST\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const std::string sourceRoot = argv[2];
+    const std::string destination = argv[3];
+    std::vector<File> files;
+    std::vector<std::string> folders;
+    DWORD attributes = GetFileAttributesA(sourceRoot.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "no such source: %s\n", sourceRoot.c_str());
+        return 2;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        Walk(sourceRoot, BaseName(sourceRoot), files, folders);
+    } else {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExA(sourceRoot.c_str(), GetFileExInfoStandard, &data);
+        files.push_back({sourceRoot, BaseName(sourceRoot), static_cast<int32_t>(data.nFileSizeLow)});
+    }
+
+    double seconds = 0;
+    int failures = 0;
+    if (mode == "ours-copy" || mode == "ours-move") {
+        std::vector<TransferItem> items;
+        items.reserve(files.size());
+        for (const File& file : files) {
+            items.push_back(MakeItem(file, destination, mode == "ours-copy" ? kModeCopy : kModeMove));
+        }
+        BOOL cancel = 0;
+        ForgetKnownFolders();  // as a run starts
+        const double start = Now();
+        for (TransferItem& item : items) {
+            if (!TransferOne(item, cancel)) {
+                ++failures;
+            }
+        }
+        seconds = Now() - start;
+    } else if (mode == "bare-copy" || mode == "bare-move") {
+        CreateDirectoryA(destination.c_str(), nullptr);
+        for (const std::string& folder : folders) {
+            CreateDirectoryA((destination + "\\" + folder).c_str(), nullptr);
+        }
+        const double start = Now();
+        for (const File& file : files) {
+            const std::string target = destination + "\\" + file.name;
+            const BOOL done = mode == "bare-copy"
+                                  ? CopyFileA(file.source.c_str(), target.c_str(), FALSE)
+                                  : MoveFileA(file.source.c_str(), target.c_str());
+            if (!done) {
+                ++failures;
+            }
+        }
+        seconds = Now() - start;
+    } else {
+        fprintf(stderr, "unknown case %s\n", mode.c_str());
+        return 2;
+    }
+    if (failures != 0) {
+        fprintf(stderr, "%d of %u files failed\n", failures, static_cast<unsigned>(files.size()));
+        return 1;
+    }
+    printf("%.3f\n", seconds);
+    return 0;
+}
