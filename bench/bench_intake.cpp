@@ -45,7 +45,8 @@ Memory MemoryNow() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return {static_cast<double>(counters.PeakWorkingSetSize), static_cast<double>(counters.PagefileUsage)};
+    return {static_cast<double>(counters.PeakWorkingSetSize),
+            static_cast<double>(counters.PagefileUsage)};
 }
 
 void MakeTree(const std::string& root) {
@@ -57,7 +58,8 @@ void MakeTree(const std::string& root) {
         for (int file = 0; file < kFilesPerFolder; ++file) {
             char name[MAX_PATH];
             snprintf(name, sizeof name, "%s\\f%03d.dat", path, file);
-            const HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            const HANDLE handle =
+                CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             CloseHandle(handle);
         }
     }
@@ -122,13 +124,14 @@ protected:
         CTransferDlg::OnInitDialog();
         if (Header_GetItemCount(ListView_GetHeader(m_list.m_hWnd)) == 0) {
             // The window's own set-up does not insert its columns yet.
-            const char* const headers[] = {"ファイル名", "サイズ", "転送サイズ", "％", "転送先", "タイプ"};
+            const char* const headers[] = {"ファイル名", "サイズ", "転送サイズ",
+                                           "％",         "転送先", "タイプ"};
             for (int column = 0; column < 6; ++column) {
                 m_list.InsertColumn(column, headers[column], LVCFMT_LEFT, 60);
             }
         }
-        g_listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(m_list.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingListProc)));
+        g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            m_list.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingListProc)));
         SetDlgItemText(IDC_DESTINATION, "C:\\bench-destination");
         CheckDlgButton(m_hWnd, IDC_COPY, BST_CHECKED);
         ::SetTimer(m_hWnd, kOwnTimer, kOwnTimerMs, nullptr);
@@ -138,7 +141,7 @@ protected:
 
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         if (message == kStartMessage) {
-            Sleep(200);  // let the window settle before the empty-window figure
+            Sleep(200); // let the window settle before the empty-window figure
             before = MemoryNow();
             PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(m_root)));
             return true;
@@ -154,7 +157,7 @@ protected:
             rows = m_list.GetItemCount();
             listPaintsDuringDrop = g_listPaints - paintsBefore;
             after = MemoryNow();
-            EndDialog(IDCANCEL);  // without the save: this bench is about intake
+            EndDialog(IDCANCEL); // without the save: this bench is about intake
             return true;
         }
         if (message == WM_TIMER && m_dropping) {
@@ -187,7 +190,7 @@ private:
     double m_lastOwnTick = 0;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     InitCommonControls();
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     char work[MAX_PATH];
     snprintf(work, sizeof work, "%saogame-bench-intake-%lu", temp, GetCurrentProcessId());
     CreateDirectoryA(work, nullptr);
-    SetCurrentDirectoryA(work);  // the window's state file goes here, not beside the user's
+    SetCurrentDirectoryA(work); // the window's state file goes here, not beside the user's
 
     std::string root = argc > 1 ? argv[1] : std::string(work) + "\\tree";
     if (argc <= 1) {
@@ -206,7 +209,7 @@ int main(int argc, char** argv) {
         MakeTree(root);
     }
 
-    BareWalk(root);  // both timings below find the tree in the cache
+    BareWalk(root); // both timings below find the tree in the cache
     const double walkStart = Seconds();
     const int files = BareWalk(root);
     const double walkSeconds = Seconds() - walkStart;
@@ -216,15 +219,18 @@ int main(int argc, char** argv) {
 
     const double perItem = dialog.rows > 0 ? 1.0 / dialog.rows : 0;
     printf("drop of %d files in %d folders (%s)\n", files, kFolders, root.c_str());
-    printf("  rows in after a drop of        %8.3f s   (%d rows; target: 10 s)\n", dialog.dropSeconds, dialog.rows);
+    printf("  rows in after a drop of        %8.3f s   (%d rows; target: 10 s)\n",
+           dialog.dropSeconds, dialog.rows);
     printf("  bare FindFirst/FindNext walk   %8.3f s\n", walkSeconds);
-    printf("  longest gap, program's 1 s timer %6.3f s   (%d ticks during the drop; target: 1.5 s)\n",
-           dialog.longestProgramTickGap, dialog.programTicksDuringDrop);
+    printf(
+        "  longest gap, program's 1 s timer %6.3f s   (%d ticks during the drop; target: 1.5 s)\n",
+        dialog.longestProgramTickGap, dialog.programTicksDuringDrop);
     printf("  longest gap, own %u ms timer    %6.3f s\n", kOwnTimerMs, dialog.longestOwnTickGap);
     printf("  list view paints during drop   %8d\n", dialog.listPaintsDuringDrop);
     printf("  window paints during drop      %8d   (a corner invalidated every %u ms)\n",
            dialog.windowPaintsDuringDrop, kOwnTimerMs);
-    printf("  peak working set   empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes (target: 2662)\n",
+    printf("  peak working set   empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes (target: "
+           "2662)\n",
            dialog.before.peakWorkingSet / 1048576, dialog.after.peakWorkingSet / 1048576,
            (dialog.after.peakWorkingSet - dialog.before.peakWorkingSet) * perItem);
     printf("  pagefile usage     empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes\n",

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 struct NameSpan {
-    size_t start = 0;   // byte offset in the path
-    size_t length = 0;  // bytes; 0 for ".cfg" or a path that ends in a separator
+    size_t start = 0;  // byte offset in the path
+    size_t length = 0; // bytes; 0 for ".cfg" or a path that ends in a separator
 };
 
 // Skips a drive ("D:"), takes the part after the last "\" or "/" and cuts it before its

@@ -48,7 +48,8 @@ void TakePath(IntakeSession& session, CFile& file, HDROP drop, UINT index) {
     const NameSpan span = BaseNameOf(path);
     if (IsFolderPath(path)) {
         char baseName[kBaseNameBuffer];
-        if (!JoinInto(baseName, sizeof baseName, {std::string_view(path + span.start, span.length)}) ||
+        if (!JoinInto(baseName, sizeof baseName,
+                      {std::string_view(path + span.start, span.length)}) ||
             length + 4 >= kPathBuffer) {
             session.LeaveOut();
             return;
@@ -69,14 +70,14 @@ void TakePath(IntakeSession& session, CFile& file, HDROP drop, UINT index) {
         session.LeaveOut();
         return;
     }
-    const ULONGLONG size = file.GetLength();  // throws when the open failed
+    const ULONGLONG size = file.GetLength(); // throws when the open failed
     session.AddItem({std::string_view(path, length)},
                     {std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))},
                     static_cast<int32_t>(static_cast<uint32_t>(size)));
     file.Close();
 }
 
-}  // namespace
+} // namespace
 
 bool TakeDrop(IntakeWindow& window, HDROP drop) {
     const DropHandle handle(drop);

@@ -1,6 +1,5 @@
 #include "intake/folder_scan.h"
 
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +17,7 @@ struct ScanLevel {
     char subPrefix[1024];
 };
 
-}  // namespace
+} // namespace
 
 void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix) {
     const auto level = std::make_unique<ScanLevel>();
@@ -28,8 +27,8 @@ void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix)
     }
     const size_t slash = mbcs::LastBackslash(pattern);
     const size_t folderLength = slash == mbcs::npos ? 0 : slash + 1;
-    const std::string_view folder(pattern, folderLength);    // up to and including the last "\"
-    const std::string_view mask(pattern + folderLength);      // "*.*"
+    const std::string_view folder(pattern, folderLength); // up to and including the last "\"
+    const std::string_view mask(pattern + folderLength);  // "*.*"
     const std::string_view prefixText(prefix);
 
     bool more = true;
@@ -42,7 +41,8 @@ void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix)
         const std::string_view entry(find.GetFileNamePtr());
         if (find.IsDirectory()) {
             // A sub-pattern that does not fit could not be searched either (over 259 bytes).
-            if (!JoinInto(level->subPattern, sizeof level->subPattern, {folder, entry, "\\", mask})) {
+            if (!JoinInto(level->subPattern, sizeof level->subPattern,
+                          {folder, entry, "\\", mask})) {
                 continue;
             }
             if (!JoinInto(level->subPrefix, sizeof level->subPrefix, {prefixText, "\\", entry})) {

@@ -13,7 +13,8 @@ void ShowLeftOut(HWND owner, int count);
 inline constexpr char kEmptyDestinationCaption[] = "転送先を先に入力汁！";
 inline constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ";
 inline constexpr char kDestinationTooLongCaption[] = "転送先長すぎ！";
-inline constexpr char kDestinationTooLongText[] = " ∧　∧\n(゜Д゜＃)＜転送先は1023バイトまでにしる！";
+inline constexpr char kDestinationTooLongText[] =
+    " ∧　∧\n(゜Д゜＃)＜転送先は1023バイトまでにしる！";
 inline constexpr char kLeftOutCaption[] = "パス長すぎ！";
 // %d: how many entries were left out.
 inline constexpr char kLeftOutText[] = " ∧　∧\n(；゜Д゜)＜パスが長すぎて%d個取り込めなかったYO！";

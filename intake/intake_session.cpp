@@ -10,11 +10,11 @@ IntakeSession::IntakeSession(IntakeWindow& window)
 void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     memset(&m_item, 0, sizeof m_item);
     const CString& destination = m_window.destination;
-    const bool fits =
-        JoinInto(m_item.source, sizeof m_item.source, source) &&
-        JoinInto(m_item.name, sizeof m_item.name, name) &&
-        JoinInto(m_item.destination, sizeof m_item.destination,
-                 {std::string_view(destination.GetString(), static_cast<size_t>(destination.GetLength()))});
+    const bool fits = JoinInto(m_item.source, sizeof m_item.source, source) &&
+                      JoinInto(m_item.name, sizeof m_item.name, name) &&
+                      JoinInto(m_item.destination, sizeof m_item.destination,
+                               {std::string_view(destination.GetString(),
+                                                 static_cast<size_t>(destination.GetLength()))});
     if (!fits) {
         LeaveOut();
         return;

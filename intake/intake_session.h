@@ -20,8 +20,6 @@ public:
     IntakeSession(const IntakeSession&) = delete;
     IntakeSession& operator=(const IntakeSession&) = delete;
 
-    IntakeWindow& Window() { return m_window; }
-
     // Adds an item (source and name joined from their parts) with its row, taking the
     // destination and copy flag from the window now. An entry whose source, name or
     // destination does not fit its field is left out and counted instead.
@@ -31,7 +29,7 @@ public:
 
     // Between two folder entries: when a few milliseconds have passed since the last look,
     // one pending message of this thread is removed, translated and dispatched (the dialog's
-    // own keyboard handling is bypassed). Rows inserted meanwhile are shown every ~150 ms.
+    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals.
     void BetweenEntries();
 
     // The walk is over: the list paints normally again before anything else is shown.
@@ -43,7 +41,7 @@ public:
 private:
     IntakeWindow& m_window;
     QuietList m_quiet;
-    TransferItem m_item;  // built in place for each entry
+    TransferItem m_item; // built in place for each entry
     int m_leftOut = 0;
     bool m_looked = false;
     bool m_quitSeen = false;

@@ -37,9 +37,9 @@ private:
     static void CALLBACK OnGuardTimer(HWND, UINT, UINT_PTR id, DWORD);
 
     HWND m_list;
-    QuietList* m_outer;       // the drop this one runs inside, if any
-    bool m_off = false;       // redraw is surely off
-    bool m_unshown = false;   // this drop turned redraw off and has not turned it on since
+    QuietList* m_outer;     // the drop this one runs inside, if any
+    bool m_off = false;     // redraw is surely off
+    bool m_unshown = false; // this drop turned redraw off and has not turned it on since
     bool m_dispatching = false;
     DWORD m_shownAt = 0;
     DWORD m_showEvery = kShowEveryMs;

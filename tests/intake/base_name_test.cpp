@@ -11,7 +11,7 @@ std::string BaseName(const char* path) {
     return std::string(path + span.start, span.length);
 }
 
-}  // namespace
+} // namespace
 
 TEST(BaseNameTest, Table) {
     struct Case {
@@ -28,7 +28,7 @@ TEST(BaseNameTest, Table) {
         {"D:\\work/mixed\\z.txt", "z"},
         {"photos.old", "photos"},
         {"C:photos.a", "photos"},
-        {"D:\\dot.in\\folder", "folder"},  // a dot before the last separator is no extension
+        {"D:\\dot.in\\folder", "folder"}, // a dot before the last separator is no extension
         // ソ ends in the byte 0x5C, which must not be taken for a separator.
         {"D:\\work\\ソ", "ソ"},
         {"D:\\work\\ソ.old", "ソ"},

@@ -24,9 +24,11 @@ std::vector<std::string> Names(const std::vector<ItemSnapshot>& items) {
 }
 
 // The shell frees a released drop's memory; a handle still allocated was leaked.
-bool Released(HDROP drop) { return GlobalFlags(drop) == GMEM_INVALID_HANDLE; }
+bool Released(HDROP drop) {
+    return GlobalFlags(drop) == GMEM_INVALID_HANDLE;
+}
 
-}  // namespace
+} // namespace
 
 TEST(DropIntakeTest, FilesKeepTheDestinationAndModeOfTheirDrop) {
     TempFolder temp;
@@ -36,7 +38,7 @@ TEST(DropIntakeTest, FilesKeepTheDestinationAndModeOfTheirDrop) {
     IntakeWindowThread window;
 
     window.SetFields("D:\\dest1", true);
-    window.Drop({temp / "a.txt", temp / "b.txt", temp / "a.txt"});  // twice: two items
+    window.Drop({temp / "a.txt", temp / "b.txt", temp / "a.txt"}); // twice: two items
     EXPECT_EQ(window.ProgressUpper(), 1 + 2 + 1);
     window.SetFields("E:\\dest2", false);
     window.Drop({temp / "c.bin"});
@@ -72,9 +74,11 @@ TEST(DropIntakeTest, FolderGivesOneItemPerFileUnderItsBaseName) {
     WriteFileOfSize(folder + "\\old.backup\\c.txt", 1);
     WriteFileOfSize(folder + "\\Thumbs.db", 5);
     WriteFileOfSize(folder + "\\y\\Thumbs.db", 5);
-    WriteFileOfSize(folder + "\\old.backup\\thumbs.db", 6);  // names ignore case: not beside Thumbs.db
+    WriteFileOfSize(folder + "\\old.backup\\thumbs.db",
+                    6); // names ignore case: not beside Thumbs.db
     WriteFileOfSize(folder + "\\.hidden", 7);
-    SetFileAttributesA((folder + "\\.hidden").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesA((folder + "\\.hidden").c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     MakeFolders(folder + "\\empty");
     MakeFolders(folder + "\\e1\\e2");
     WriteFileOfSize(temp / "last.txt", 4);
@@ -99,9 +103,13 @@ TEST(DropIntakeTest, FolderGivesOneItemPerFileUnderItsBaseName) {
     }
     std::vector<std::string> names = Names(items);
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expectedNames = {
-        "first.txt",        "last.txt",       "photos\\.hidden", "photos\\a.jpg",
-        "photos\\old.backup\\c.txt", "photos\\old.backup\\thumbs.db", "photos\\y\\b.jpg"};
+    const std::vector<std::string> expectedNames = {"first.txt",
+                                                    "last.txt",
+                                                    "photos\\.hidden",
+                                                    "photos\\a.jpg",
+                                                    "photos\\old.backup\\c.txt",
+                                                    "photos\\old.backup\\thumbs.db",
+                                                    "photos\\y\\b.jpg"};
     EXPECT_EQ(names, expectedNames);
 
     const std::vector<Row> rows = window.Rows();
@@ -111,7 +119,7 @@ TEST(DropIntakeTest, FolderGivesOneItemPerFileUnderItsBaseName) {
                                  "mv"};
         EXPECT_EQ(rows[i], expectedRow);
     }
-    EXPECT_EQ(window.ProgressUpper(), 2);  // only b.jpg reaches 1000 bytes
+    EXPECT_EQ(window.ProgressUpper(), 2); // only b.jpg reaches 1000 bytes
     EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
@@ -148,9 +156,9 @@ TEST(DropIntakeTest, OnlyThumbsDbInExactCaseIsLeftOut) {
     TempFolder temp;
     WriteFileOfSize(temp / "one\\Thumbs.db", 10);
     WriteFileOfSize(temp / "two\\Thumbs.db", 10);
-    WriteFileOfSize(temp / "thumbs.db", 7);  // file names ignore case: one folder each
+    WriteFileOfSize(temp / "thumbs.db", 7); // file names ignore case: one folder each
     WriteFileOfSize(temp / "three\\THUMBS.DB", 8);
-    const HeldOpen held(temp / "two\\Thumbs.db");  // its open fails: still skipped, no message
+    const HeldOpen held(temp / "two\\Thumbs.db"); // its open fails: still skipped, no message
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
 
@@ -174,7 +182,8 @@ TEST(DropIntakeTest, FileHeldOpenEndsTheDropWithTheFileErrorBox) {
         PostMessageA(window.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
         const HWND box = FindOwnBox(window, AfxGetAppName());
         ASSERT_NE(box, nullptr) << "no file-error box";
-        EXPECT_NE(MessageBoxText(box).find(temp / "b.txt"), std::string::npos) << MessageBoxText(box);
+        EXPECT_NE(MessageBoxText(box).find(temp / "b.txt"), std::string::npos)
+            << MessageBoxText(box);
         EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
         EXPECT_TRUE(PressOk(box));
         EXPECT_TRUE(window.WaitForDrops(1));
@@ -185,7 +194,7 @@ TEST(DropIntakeTest, FileHeldOpenEndsTheDropWithTheFileErrorBox) {
     EXPECT_TRUE(Released(drop));
     EXPECT_TRUE(window.ListRepaintsOnChange());
 
-    window.Drop({temp / "b.txt"});  // no longer held
+    window.Drop({temp / "b.txt"}); // no longer held
     EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(window.ProgressUpper(), 8);
 }
@@ -198,7 +207,7 @@ TEST(DropIntakeTest, RefusedDropsShowTheirMessage) {
     };
     const Case cases[] = {
         {"", "転送先を先に入力汁！", " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ"},
-        {"D:\\" + std::string(1021, 'd'), "転送先長すぎ！", nullptr},  // 1024 bytes: no room
+        {"D:\\" + std::string(1021, 'd'), "転送先長すぎ！", nullptr}, // 1024 bytes: no room
     };
     TempFolder temp;
     WriteFileOfSize(temp / "a.txt", 1);
@@ -213,7 +222,8 @@ TEST(DropIntakeTest, RefusedDropsShowTheirMessage) {
             EXPECT_EQ(MessageBoxText(box), c.text);
         }
         EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
-        const HICON shown = reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0));
+        const HICON shown =
+            reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0));
         EXPECT_EQ(shown, LoadIconA(nullptr, IDI_HAND)) << "error icon";
         EXPECT_TRUE(PressOk(box));
         EXPECT_TRUE(window.WaitForDrops(1));

@@ -34,7 +34,8 @@ std::string MakeBigFolder(const TempFolder& temp) {
     const std::string big = temp / "big";
     for (int folder = 0; folder < 4; ++folder) {
         for (int file = 0; file < 150; ++file) {
-            WriteFileOfSize(big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
+            WriteFileOfSize(
+                big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
         }
     }
     WriteFileOfSize(big + "\\top.txt", 0);
@@ -66,7 +67,7 @@ void ExpectRowsMatchItems(IntakeWindowThread& window) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
     TempFolder temp;
@@ -77,7 +78,7 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
     ASSERT_EQ(searched.size(), 255u);
     WriteFileOfSize(deep + "\\top.txt", 1);
     WriteLongPathFile(searched + "\\f.txt");
-    WriteLongPathFile(searched + "\\c\\g.txt");  // its pattern has 261 bytes
+    WriteLongPathFile(searched + "\\c\\g.txt"); // its pattern has 261 bytes
     WriteLongPathFile(searched + "\\c\\d\\h.txt");
     WriteLongPathFile(tooDeep + "\\x.txt");
     IntakeWindowThread window;
@@ -95,16 +96,16 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
 
 TEST(FolderScanTest, EntriesThatDoNotFitAreReportedOncePerDrop) {
     TempFolder temp;
-    const std::string longBase = temp / std::string(130, 'n');  // base name over 127 bytes
+    const std::string longBase = temp / std::string(130, 'n'); // base name over 127 bytes
     WriteFileOfSize(longBase + "\\a.txt", 1);
-    const std::string prefix = "p" + std::string(99, 'q');  // 100 bytes
+    const std::string prefix = "p" + std::string(99, 'q'); // 100 bytes
     const std::string folder = temp / prefix;
     WriteFileOfSize(folder + "\\s.txt", 1);
     for (char c : {'x', 'y', 'z'}) {
-        WriteLongPathFile(folder + "\\" + std::string(160, c));  // names of 261 bytes
+        WriteLongPathFile(folder + "\\" + std::string(160, c)); // names of 261 bytes
     }
     WriteFileOfSize(temp / "ok.txt", 1);
-    const std::string tooLongPath = "C:\\" + std::string(1021, 'l');  // 1024 bytes
+    const std::string tooLongPath = "C:\\" + std::string(1021, 'l'); // 1024 bytes
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
 
@@ -133,15 +134,17 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     window.SetFields("D:\\d", true);
     std::atomic<int> rowsAtAction{-1};
     const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "nest"};
-    ProbeAt(window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
-            rowsAtAction);
+    ProbeAt(
+        window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
+        rowsAtAction);
 
     window.PostDropOnly({big});
     PostMessageA(window.Window(), kProbeMessage, 0, 0);
     ASSERT_TRUE(window.WaitForDrops(2));
 
     ASSERT_GE(rowsAtAction.load(), 50);
-    ASSERT_LT(rowsAtAction.load(), static_cast<int>(outer.size())) << "the scan let no message through";
+    ASSERT_LT(rowsAtAction.load(), static_cast<int>(outer.size()))
+        << "the scan let no message through";
     std::vector<std::string> names = Names(window.Items());
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
     ASSERT_NE(at, names.end());
@@ -166,9 +169,11 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
     std::atomic<int> rowsAtAction{-1};
-    const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "held.txt", temp / "n1.txt"};
-    ProbeAt(window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
-            rowsAtAction);
+    const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "held.txt",
+                                                  temp / "n1.txt"};
+    ProbeAt(
+        window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
+        rowsAtAction);
 
     window.PostDropOnly({big});
     PostMessageA(window.Window(), kProbeMessage, 0, 0);
@@ -188,7 +193,8 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
     ASSERT_NE(at, names.end());
     names.erase(at);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "n1.txt"), 0) << "the drop ends at the held file";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "n1.txt"), 0)
+        << "the drop ends at the held file";
     EXPECT_EQ(names, outer);
     ExpectRowsMatchItems(window);
 }
@@ -242,7 +248,8 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     PostMessageA(window.Window(), kProbeMessage, 0, 0);
     ASSERT_TRUE(window.WaitForDrops(1));
 
-    ASSERT_LT(rowsAtAction.load(), static_cast<int>(expected.size())) << "the scan let no message through";
+    ASSERT_LT(rowsAtAction.load(), static_cast<int>(expected.size()))
+        << "the scan let no message through";
     const auto gone = std::find(expected.begin(), expected.end(), deleted);
     ASSERT_NE(gone, expected.end());
     expected.erase(gone);
@@ -260,7 +267,8 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
         IntakeWindowThread window;
         window.SetFields("D:\\d", true);
         window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
-        ProbeAt(window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); }, rowsAtAction);
+        ProbeAt(
+            window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); }, rowsAtAction);
 
         window.PostDropOnly({big});
         PostMessageA(window.Window(), kProbeMessage, 0, 0);

@@ -21,7 +21,8 @@ BOOL IntakeDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     m_progress.SetRange32(0, 1);
     m_progress.SetPos(0);
-    static const char* const kHeaders[] = {"ファイル名", "サイズ", "転送サイズ", "％", "転送先", "タイプ"};
+    static const char* const kHeaders[] = {"ファイル名", "サイズ", "転送サイズ",
+                                           "％",         "転送先", "タイプ"};
     static const int kWidths[] = {100, 50, 50, 30, 100, 60};
     for (int column = 0; column < 6; ++column) {
         m_list.InsertColumn(column, kHeaders[column], column == 3 ? LVCFMT_RIGHT : LVCFMT_LEFT,
@@ -32,12 +33,12 @@ BOOL IntakeDialog::OnInitDialog() {
 }
 
 BEGIN_MESSAGE_MAP(IntakeDialog, CDialog)
-    ON_WM_DROPFILES()
-    ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
-    if (message == kProbeMessage) {
-        OnProbe();
-        return true;
-    }
+ON_WM_DROPFILES()
+ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
+if (message == kProbeMessage) {
+    OnProbe();
+    return true;
+}
 END_MESSAGE_MAP()
 
 void IntakeDialog::OnDropFiles(HDROP drop) {

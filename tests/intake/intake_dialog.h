@@ -30,9 +30,9 @@ public:
     int m_copyFlag = 0;
     CProgressCtrl m_progress;
 
-    std::atomic<int> m_dropsDone{0};  // drops whose handler has returned (or thrown)
+    std::atomic<int> m_dropsDone{0}; // drops whose handler has returned (or thrown)
     std::function<bool(IntakeDialog&)> m_probe;
-    std::atomic<int>* m_finalCount = nullptr;  // receives the item count when the window goes
+    std::atomic<int>* m_finalCount = nullptr; // receives the item count when the window goes
 
     QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
 

@@ -47,7 +47,9 @@ std::vector<ItemSnapshot> IntakeWindowThread::Items() {
     return items;
 }
 
-std::vector<std::vector<std::string>> IntakeWindowThread::Rows() { return ListRows(List()); }
+std::vector<std::vector<std::string>> IntakeWindowThread::Rows() {
+    return ListRows(List());
+}
 
 bool IntakeWindowThread::ListRepaintsOnChange() {
     bool repaints = false;
@@ -104,7 +106,7 @@ std::wstring LongWide(const std::string& path) {
     return L"\\\\?\\" + wide;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix) {
     std::vector<WalkEntry> entries;
@@ -167,7 +169,7 @@ BOOL CALLBACK FindBoxOfThread(HWND candidate, LPARAM data) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs) {
     const DWORD thread = GetWindowThreadProcessId(window.Window(), nullptr);
@@ -185,4 +187,4 @@ bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD wait
     return FindOwnBox(window, caption, waitMs) == nullptr;
 }
 
-}  // namespace intake_test
+} // namespace intake_test

@@ -71,4 +71,4 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD ti
 // True when no such box shows up within the time.
 bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs = 500);
 
-}  // namespace intake_test
+} // namespace intake_test
