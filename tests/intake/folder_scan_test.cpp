@@ -226,6 +226,41 @@ TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
+TEST(FolderScanTest, FieldsTakenInDuringTheScanApplyToLaterItems) {
+    TempFolder temp;
+    const std::string big = MakeBigFolder(temp);
+    const size_t expected = ExpectedWalk(big, "big").size();
+    IntakeWindowThread window;
+    window.SetFields("D:\\first", true);
+    std::atomic<int> rowsAtAction{-1};
+    // What the one-second refresh does: the controls taken into the fields again.
+    ProbeAt(
+        window, 50,
+        [](IntakeDialog& dialog) {
+            dialog.SetDlgItemText(1005, "E:\\second");
+            CheckDlgButton(dialog.m_hWnd, 1006, BST_UNCHECKED);
+            dialog.UpdateData(TRUE);
+        },
+        rowsAtAction);
+
+    window.PostDropOnly({big});
+    PostMessageA(window.Window(), kProbeMessage, 0, 0);
+    ASSERT_TRUE(window.WaitForDrops(1));
+
+    const std::vector<ItemSnapshot> items = window.Items();
+    ASSERT_EQ(items.size(), expected);
+    const size_t changedAt = static_cast<size_t>(rowsAtAction.load());
+    ASSERT_LT(changedAt, expected) << "the scan let no message through";
+    const auto rows = window.Rows();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool before = i < changedAt;
+        EXPECT_EQ(items[i].destination, before ? "D:\\first" : "E:\\second") << i;
+        EXPECT_EQ(items[i].mode, before ? 1 : 0) << i;
+        EXPECT_EQ(rows[i][4], items[i].destination) << i;
+        EXPECT_EQ(rows[i][5], before ? "cp" : "mv") << i;
+    }
+}
+
 TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
