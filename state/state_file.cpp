@@ -44,6 +44,22 @@ size_t RecordsPresent(int32_t count, ULONGLONG length) {
     return static_cast<size_t>(std::min<ULONGLONG>(whole, static_cast<ULONGLONG>(count)));
 }
 
+// Keeps the list view from redrawing and recomputing its layout row by row while many rows
+// go in: inserting 100,000 rows that way takes minutes. One repaint follows at the end.
+class RedrawPause {
+public:
+    explicit RedrawPause(CListCtrl& list) : m_list(list) { m_list.SetRedraw(FALSE); }
+    ~RedrawPause() {
+        m_list.SetRedraw(TRUE);
+        m_list.Invalidate();
+    }
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+private:
+    CListCtrl& m_list;
+};
+
 }  // namespace
 
 void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue) {
@@ -60,7 +76,11 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView
     destination = CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
 
     size_t remaining = RecordsPresent(header.count, length);
+    if (remaining == 0) {
+        return;
+    }
     queue.items.Reserve(static_cast<int>(remaining));
+    const RedrawPause pause(queue.list);
     std::vector<TransferItem> batch(std::min(remaining, kBatchRecords));
     while (remaining > 0) {
         const size_t wanted = std::min(remaining, batch.size());
