@@ -33,12 +33,12 @@ template <typename F> double Time(F&& work) {
 class QueueWindows {
 public:
     QueueWindows() {
-        m_list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE |
-                                        LVS_REPORT, 0, 0, 800, 600, nullptr, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
-        m_progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0,
-                                            20, 300, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                            nullptr);
+        m_list.m_hWnd =
+            CreateWindowExA(0, WC_LISTVIEWA, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE | LVS_REPORT,
+                            0, 0, 800, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        m_progress.m_hWnd =
+            CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0, 20, 300, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
         const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
         for (int column = 0; column < 6; ++column) {
             m_list.InsertColumn(column, headings[column], LVCFMT_LEFT, 100);
@@ -136,7 +136,7 @@ struct Figures {
     }
 };
 
-}  // namespace
+} // namespace
 
 int main() {
     InitCommonControls();

@@ -22,7 +22,7 @@ size_t WholeCharacters(const char* text, size_t length, size_t room) {
     return end;
 }
 
-}  // namespace
+} // namespace
 
 size_t FieldTextLength(const char* field, size_t width) {
     if (width == 0) {

@@ -19,7 +19,9 @@ void CopyIntoField(char* field, size_t width, const char* text);
 template <size_t N> size_t FieldTextLength(const char (&field)[N]) {
     return FieldTextLength(field, N);
 }
-template <size_t N> void TerminateField(char (&field)[N]) { TerminateField(field, N); }
+template <size_t N> void TerminateField(char (&field)[N]) {
+    TerminateField(field, N);
+}
 template <size_t N> void CopyIntoField(char (&field)[N], const char* text) {
     CopyIntoField(field, N, text);
 }

@@ -21,7 +21,7 @@ void CheckReplaceable(const char* target) {
     CloseHandle(probe);
 }
 
-}  // namespace
+} // namespace
 
 StagedFile::StagedFile(const char* target, const char* temporary)
     : m_target(target), m_temporary(temporary) {

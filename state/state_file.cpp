@@ -60,20 +60,21 @@ private:
     CListCtrl& m_list;
 };
 
-}  // namespace
+} // namespace
 
 void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue) {
     file.Open(kStateFileName, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead);
     const ULONGLONG length = file.GetLength();
     if (length < sizeof(StateHeader)) {
-        return;  // empty, or too short to hold a header: nothing in it can be trusted
+        return; // empty, or too short to hold a header: nothing in it can be trusted
     }
     StateHeader read;
     if (file.Read(&read, sizeof read) != sizeof read) {
         return;
     }
     header = read;
-    destination = CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
+    destination =
+        CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
 
     size_t remaining = RecordsPresent(header.count, length);
     if (remaining == 0) {
@@ -84,14 +85,15 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView
     std::vector<TransferItem> batch(std::min(remaining, kBatchRecords));
     while (remaining > 0) {
         const size_t wanted = std::min(remaining, batch.size());
-        const UINT bytes = file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
+        const UINT bytes =
+            file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
         const size_t whole = bytes / sizeof(TransferItem);
         for (size_t i = 0; i < whole; ++i) {
             TerminateStrings(batch[i]);
             AddQueueRow(queue, batch[i], RowTexts::kComputed);
         }
         if (whole < wanted) {
-            return;  // the file ended inside a record
+            return; // the file ended inside a record
         }
         remaining -= whole;
     }
@@ -101,7 +103,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
     try {
         StagedFile staged(kStateFileName, kStateTempName);
         CFile& file = staged.File();
-        file.Write(&header, sizeof header);  // placeholder until the count is known
+        file.Write(&header, sizeof header); // placeholder until the count is known
 
         std::vector<TransferItem> batch;
         batch.reserve(kBatchRecords);

@@ -9,11 +9,11 @@
 #include "transfer/queue_view.h"
 
 struct StateHeader {
-    char name[8];            // "no_name"
-    int32_t value;           // 100
-    char reserved[256];      // kept as read at start-up
-    char destination[1024];  // destination text
-    int32_t count;           // records that follow
+    char name[8];           // "no_name"
+    int32_t value;          // 100
+    char reserved[256];     // kept as read at start-up
+    char destination[1024]; // destination text
+    int32_t count;          // records that follow
 };
 
 static_assert(sizeof(StateHeader) == 1296);

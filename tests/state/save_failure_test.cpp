@@ -38,10 +38,10 @@ DWORD FailingSave(StateHeader& header, const TransferList& items) {
 
 struct Obstacle {
     const char* label;
-    std::function<HANDLE()> set;  // returns a handle to close afterwards, or null
+    std::function<HANDLE()> set; // returns a handle to close afterwards, or null
 };
 
-}  // namespace
+} // namespace
 
 // An "init.dat" that may not be replaced stays exactly as it was, nothing is left beside it,
 // and once the obstacle is gone closing again saves.
@@ -53,7 +53,9 @@ TEST_F(StateFolderTest, SaveThatMayNotReplaceLeavesThePreviousFile) {
              return static_cast<HANDLE>(nullptr);
          }},
         {"init.dat held open without sharing by another handle",
-         [] { return CreateFileA("init.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); }},
+         [] {
+             return CreateFileA("init.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         }},
         {"init.dat held open with read sharing only",
          [] {
              return CreateFileA("init.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -111,7 +113,7 @@ TEST(StateSaveOnFullDisk, FailureHalfWayLeavesThePreviousFile) {
 
     StateHeader header = MakeHeader("", 0);
     TransferList items;
-    FillQueue(items, 10);  // 24456 bytes
+    FillQueue(items, 10); // 24456 bytes
     const DWORD reason = FailingSave(header, items);
     EXPECT_TRUE(reason == ERROR_DISK_FULL || reason == ERROR_HANDLE_DISK_FULL) << reason;
     EXPECT_TRUE(ReadFileBytes("init.dat") == PreviousFile()) << "the previous file changed";

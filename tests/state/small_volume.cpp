@@ -31,8 +31,8 @@ int RunShell(const std::string& command) {
     CloseHandle(process.hProcess);
     const std::string statusFile = "Z:\\tmp\\" + name;
     for (int attempt = 0; attempt < 3000; ++attempt) {
-        const HANDLE file = CreateFileA(statusFile.c_str(), GENERIC_READ, 0, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+        const HANDLE file =
+            CreateFileA(statusFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             char text[16] = "";
             DWORD got = 0;
@@ -64,7 +64,7 @@ bool IsMounted(const std::string& unixPath) {
     return mounts.find("tmpfs " + unixPath + " tmpfs ") != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 SmallVolume::SmallVolume(size_t bytes) {
     static std::atomic<int> serial{0};
@@ -73,9 +73,9 @@ SmallVolume::SmallVolume(size_t bytes) {
     m_path = "Z:\\tmp\\" + name;
     m_unixPath = "/tmp/" + name;
     CreateDirectoryA(m_path.c_str(), nullptr);
-    m_mounted = RunShell("mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " +
-                         m_unixPath) == 0 &&
-                IsMounted(m_unixPath);
+    m_mounted =
+        RunShell("mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " + m_unixPath) == 0 &&
+        IsMounted(m_unixPath);
 }
 
 SmallVolume::~SmallVolume() {

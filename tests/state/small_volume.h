@@ -9,12 +9,12 @@
 class SmallVolume {
 public:
     explicit SmallVolume(size_t bytes);
-    ~SmallVolume();  // unmounts and removes the folder
+    ~SmallVolume(); // unmounts and removes the folder
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;
 
     bool Mounted() const { return m_mounted; }
-    const std::string& Path() const { return m_path; }  // Windows path of the folder
+    const std::string& Path() const { return m_path; } // Windows path of the folder
     // Fills the volume with the file `name`, then gives back `room` bytes of it.
     bool FillLeaving(const std::string& name, unsigned long room);
     // Remounts the volume read-only (or writable again); false when that failed.

@@ -56,7 +56,9 @@ const std::vector<SaveCase> kSaveCases = {
       {kUntouched, false, true, kUntouchedRow}},
      5928},
     {"empty list", {}, 1296},
-    {"every item finished", {{kDone, false, false, kDoneRow}, {kDone, true, false, kDoneRow}}, 1296},
+    {"every item finished",
+     {{kDone, false, false, kDoneRow}, {kDone, true, false, kDoneRow}},
+     1296},
     {"zero-byte items: kept until a run has carried them out",
      {{kEmptyFile, false, true, kEmptyFileRow},
       {kEmptyFile, true, false, kEmptyFileRow},
@@ -65,13 +67,13 @@ const std::vector<SaveCase> kSaveCases = {
      1296 + 3 * 2316},
 };
 
-}  // namespace
+} // namespace
 
 // The bytes of a save, the rows the next start shows, and the bytes of the save after that.
 TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
     for (const SaveCase& test : kSaveCases) {
         SCOPED_TRACE(test.label);
-        WriteFileBytes("init.dat", std::string(20000, 'Z'));  // an older, longer file
+        WriteFileBytes("init.dat", std::string(20000, 'Z')); // an older, longer file
 
         StateHeader header = MakeHeader("", 99);
         memcpy(header.name, "garbage", 8);
@@ -89,7 +91,8 @@ TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
         }
         SaveState(header, "D:\\dest", items);
 
-        const StateHeader expectedHeader = MakeHeader("D:\\dest", static_cast<int32_t>(saved.size()));
+        const StateHeader expectedHeader =
+            MakeHeader("D:\\dest", static_cast<int32_t>(saved.size()));
         const std::string bytes = ReadFileBytes("init.dat");
         EXPECT_EQ(bytes.size(), test.expectedLength);
         EXPECT_TRUE(bytes == StateFileBytes(expectedHeader, saved)) << "file bytes differ";
@@ -117,11 +120,11 @@ TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
 TEST_F(StateFolderTest, HeaderBytesSurviveAndItemsKeepTheirOwnDestination) {
     StateHeader written = MakeHeader("F:\\b", 2);
     memcpy(written.destination + 5, "left over from a longer path", 28);
-    memcpy(written.name, "another", 8);  // name and value are not looked at on reading
+    memcpy(written.name, "another", 8); // name and value are not looked at on reading
     written.value = 12345;
     const TransferItem copied = MakeItem("C:\\x\\a.txt", "a.txt", "E:\\a", 4000, 1000, kModeCopy);
     TransferItem moved = MakeItem("C:\\x\\b.txt", "b.txt", "E:\\a", 4000, 0, kModeMove);
-    memcpy(moved.name + 6, "tail bytes", 10);  // after the terminator: kept, never shown
+    memcpy(moved.name + 6, "tail bytes", 10); // after the terminator: kept, never shown
     const std::string original = StateFileBytes(written, {copied, moved});
     WriteFileBytes("init.dat", original);
 
@@ -154,8 +157,8 @@ TEST_F(StateFolderTest, LongDestinationStaysInsideItsField) {
     const std::vector<Case> cases = {
         {std::string(1023, 'd'), std::string(1023, 'd')},
         {std::string(1500, 'd'), std::string(1023, 'd')},
-        {"x" + dbcs, "x" + dbcs.substr(0, 1022)},  // 511 whole characters after the x
-        {dbcs, dbcs.substr(0, 1022)},              // the 512th would need byte 1023
+        {"x" + dbcs, "x" + dbcs.substr(0, 1022)}, // 511 whole characters after the x
+        {dbcs, dbcs.substr(0, 1022)},             // the 512th would need byte 1023
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.destination.size());
@@ -201,7 +204,8 @@ TEST_F(StateFolderTest, FirstStartCreatesAnEmptyFileAndHoldsIt) {
 // Held open by someone else: the length query reports the file, the list stays empty.
 TEST_F(StateFolderTest, LoadOfAFileHeldElsewhereThrowsNamingIt) {
     WriteFileBytes("init.dat", StateFileBytes(MakeHeader("E:\\x", 1), {kPartial}));
-    const HANDLE other = CreateFileA("init.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE other =
+        CreateFileA("init.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     LoadedState state;
     try {
@@ -270,27 +274,37 @@ std::vector<DamageCase> DamageCases() {
         {"a header one byte short", file(1, a).substr(0, 1295), "", {}, {}},
         {"a header and nothing else", file(0, ""), "E:\\x", {}, {}},
         {"count larger than the records: stops at the short one",
-         file(3, a + b.substr(0, 1000)), "E:\\x", {kPartialRow}, {partialSource}},
+         file(3, a + b.substr(0, 1000)),
+         "E:\\x",
+         {kPartialRow},
+         {partialSource}},
         {"count smaller than the records", file(1, a + b), "E:\\x", {kPartialRow}, {partialSource}},
         {"count -1", file(-1, a + b), "E:\\x", {}, {}},
         {"count INT_MIN", file(INT32_MIN, a), "E:\\x", {}, {}},
-        {"count INT_MAX with two records", file(INT32_MAX, a + b), "E:\\x",
-         {kPartialRow, kUntouchedRow}, {partialSource, untouchedSource}},
+        {"count INT_MAX with two records",
+         file(INT32_MAX, a + b),
+         "E:\\x",
+         {kPartialRow, kUntouchedRow},
+         {partialSource, untouchedSource}},
         {"strings without terminators",
-         BytesOf(unterminatedHeader) + BytesOf(unterminated), std::string(1023, 'h'),
+         BytesOf(unterminatedHeader) + BytesOf(unterminated),
+         std::string(1023, 'h'),
          {{std::string(255, 'n'), "1000", "250", "25", std::string(1023, 'd'), "cp"}},
          {std::string(1023, 's')}},
-        {"double-byte strings without terminators", BytesOf(doubleByteHeader) + BytesOf(doubleByte),
+        {"double-byte strings without terminators",
+         BytesOf(doubleByteHeader) + BytesOf(doubleByte),
          Repeated("ソ", 511),
          {{Repeated("ソ", 127), "1000", "250", "25", "x" + Repeated("ソ", 511), "cp"}},
          {partialSource}},
-        {"modes other than 0 and 1", file(2, BytesOf(oddMode) + BytesOf(kOddMode)), "E:\\x",
+        {"modes other than 0 and 1",
+         file(2, BytesOf(oddMode) + BytesOf(kOddMode)),
+         "E:\\x",
          {{"a.bin", "1000", "250", "25", "E:\\a", "??"}, kOddModeRow},
          {partialSource, "C:\\odd"}},
     };
 }
 
-}  // namespace
+} // namespace
 
 // A damaged file gives what it really holds and nothing more, and is not changed by the load.
 TEST_F(StateFolderTest, DamagedFileLoadsWhatItHolds) {

@@ -8,12 +8,14 @@ CurrentFolder::CurrentFolder(const std::string& folder) {
     EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
 }
 
-CurrentFolder::~CurrentFolder() { SetCurrentDirectoryA(m_previous); }
+CurrentFolder::~CurrentFolder() {
+    SetCurrentDirectoryA(m_previous);
+}
 
 QueueWindow::QueueWindow() {
     InitCommonControls();
-    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0,
-                                  600, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0, 600, 300,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0, 20,
                                       300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(list.m_hWnd, nullptr);
