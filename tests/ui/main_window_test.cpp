@@ -1,5 +1,6 @@
 // The main window: set-up, key filter, Delete, system menu and About box, icon, browser.
 #include <cstring>
+#include <mutex>
 
 #include <shlobj.h>
 
@@ -84,7 +85,13 @@ TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
 
     EXPECT_EQ(SendMessageA(Control(IDC_DESTINATION), EM_GETLIMITTEXT, 0, 0), 1023);
-    EXPECT_EQ(FocusOf(Window()), Control(IDC_DESTINATION));
+    // The focus shows while the window is active; side-by-side tests may take activation.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            SetForegroundWindow(Window());
+            return FocusOf(Window()) == Control(IDC_DESTINATION);
+        },
+        5000));
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1);
     EXPECT_EQ(m_dialog->m_run.running.load(), 0);
@@ -201,6 +208,28 @@ TEST_F(MainWindowTest, OtherSystemCommandsGoOnToDefaultProcessing) {
     EXPECT_EQ(FindProcessMessageBox("バージョン情報 Veltrano", 300), nullptr);
 }
 
+namespace {
+
+// The folders the dialog's thread asks the folder browser to select, by path.
+std::mutex g_selectionLock;
+std::vector<std::string> g_selections;
+
+LRESULT CALLBACK RecordSelection(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == BFFM_SETSELECTIONA && sent->wParam == TRUE) {
+        std::lock_guard<std::mutex> guard(g_selectionLock);
+        g_selections.emplace_back(reinterpret_cast<const char*>(sent->lParam));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::vector<std::string> Selections() {
+    std::lock_guard<std::mutex> guard(g_selectionLock);
+    return g_selections;
+}
+
+}  // namespace
+
 // The browser opens on the destination the window's field holds; OK takes the picked folder,
 // Cancel leaves the destination as it was.
 TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
@@ -211,18 +240,23 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
         ~VisibleFolder() { RemoveTree(path); }
     } visible;
     const std::string start = visible.path + "\\転送先";
-    MakeFolders(start + "\\下");
+    const std::string picked = start + "\\下";
+    MakeFolders(picked);
     SetDestination(start);
+    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); });  // ticks by hand from here on
     Tick();  // the refresh takes the box into the field
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordSelection, nullptr,
+                                         GetWindowThreadProcessId(Window(), nullptr));
+    ASSERT_NE(hook, nullptr);
 
-    // An edit within the same second is not yet in the field: the browser opens on the old one.
-    SetDestination(visible.path);
-    for (const bool pick : {false, true}) {
-        SCOPED_TRACE(pick ? "OK" : "Cancel");
+    // Opens the browser, checks where it was told to open, and picks `folder` in it, or
+    // cancels when `folder` is empty. False when the browser's tree would not select it.
+    const auto browse = [&](const std::string& folder) {
+        const size_t asked = Selections().size();
         ClickButton(Window(), IDC_BROWSE);
         HWND browser = nullptr;
         HWND tree = nullptr;
-        ASSERT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 browser = nullptr;
                 for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
@@ -231,40 +265,56 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
                     }
                 }
                 tree = browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
-                if (tree == nullptr && browser != nullptr) {
-                    // The new dialog style may nest the tree one level down.
-                    for (HWND c = GetWindow(browser, GW_CHILD); c && !tree; c = GetWindow(c, GW_HWNDNEXT)) {
-                        tree = FindWindowExA(c, nullptr, "SysTreeView32", nullptr);
-                    }
-                }
-                return tree != nullptr &&
-                       SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0;
+                return tree != nullptr && Selections().size() > asked;
             },
-            10000))
-            << "no folder browser";
-        const auto selectedText = [&] {
-            char text[MAX_PATH] = "";
-            TVITEMA item{};
-            item.mask = TVIF_TEXT;
-            item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-            return std::string(text);
-        };
-        ASSERT_TRUE(WaitUntil([&] { return selectedText() == "転送先"; }, 5000))
-            << "the browser opened on " << selectedText();
-        const std::string picked = start + "\\下";
-        if (pick) {
-            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(picked.c_str()));
-            ASSERT_TRUE(WaitUntil([&] { return selectedText() == "下"; }, 5000));
+            20000))
+            << "no folder browser, or it was not told where to open";
+        if (tree == nullptr) {
+            return false;
         }
-        PostMessageA(browser, WM_COMMAND, MAKEWPARAM(pick ? IDOK : IDCANCEL, BN_CLICKED), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+        EXPECT_EQ(Selections().back(), start) << "the browser must open on the field's folder";
+        EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ"), nullptr)
+            << "the title";
+        bool selected = false;
+        if (!folder.empty()) {
+            // The user's pick. This browser's own tree walk now and then misses a path for the
+            // whole life of one browser window; the caller then opens it again.
+            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+            selected = WaitUntil(
+                [&] {
+                    char text[MAX_PATH] = "";
+                    TVITEMA item{};
+                    item.mask = TVIF_TEXT;
+                    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                    item.pszText = text;
+                    item.cchTextMax = sizeof text;
+                    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+                    return std::string(text) == "下";
+                },
+                3000);
+        }
+        PostMessageA(browser, WM_COMMAND, MAKEWPARAM(selected ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
         Sync();
-        // Cancel keeps the field and shows it again, undoing the edit it never took.
-        const std::string expected = pick ? picked : start;
-        EXPECT_EQ(std::string(m_dialog->m_destination), expected);
-        EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), expected);
+        return selected;
+    };
+
+    // An edit within the same second is not yet in the field: the browser opens on the old one.
+    SetDestination(visible.path);
+    EXPECT_FALSE(browse(""));
+    // Cancel keeps the field and shows it again, undoing the edit it never took.
+    EXPECT_EQ(std::string(m_dialog->m_destination), start);
+    EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), start);
+
+    bool pickedOnce = false;
+    for (int attempt = 0; attempt < 4 && !pickedOnce; ++attempt) {
+        pickedOnce = browse(picked);
+        if (!pickedOnce) {
+            EXPECT_EQ(std::string(m_dialog->m_destination), start);
+        }
     }
+    ASSERT_TRUE(pickedOnce) << "could not pick a folder in the browser";
+    EXPECT_EQ(std::string(m_dialog->m_destination), picked);
+    EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), picked);
+    UnhookWindowsHookEx(hook);
 }

@@ -147,24 +147,34 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentItem) {
     EXPECT_EQ(rows[2][2], "0");
 }
 
-// While a run goes on the close is refused silently; right after Stop the close waits for the
-// worker, then saves what is unfinished.
+// While a run goes on the close is refused silently; after Stop the close waits for the
+// worker, here held in its copy-error box, and saves only once it has ended.
 TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
+    WriteFileOfSize(m_files / "src\\a.txt", 3000);
+    WriteFileOfSize(m_files / "src\\c.txt", 5000);
     Open();
-    QueueSmallLongSmall();
-    StartAndReachLongFile();
+    const std::string dest = m_files / "dest";
+    AddItems({MakeItem(m_files / "src\\a.txt", "a.txt", dest, 3000, 0, kModeCopy),
+              MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),
+              MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    const HWND error = FindProcessMessageBox("コピーエラー", 20000);
+    ASSERT_NE(error, nullptr) << "no copy error for the missing source";
     const std::string before = ReadFileBytes(m_folder / "init.dat");
-    for (const UINT close : {UINT{WM_CLOSE}, UINT{WM_SYSCOMMAND}}) {
-        PostMessageA(Window(), close, close == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
-    }
+
+    PostMessageA(Window(), WM_CLOSE, 0, 0);
+    PostMessageA(Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
     Sync();
     EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr) << "a close during a run shows nothing";
+    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr) << "a refused close shows nothing";
 
-    ClickNow(IDC_EXECUTE);
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
     PostClose(Window());
-    ASSERT_TRUE(m_thread->WaitForEnd(20000));
+    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "ended while the worker was still in its box";
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved before the worker ended";
+    EXPECT_TRUE(PressOk(error));
+    ASSERT_TRUE(m_thread->WaitForEnd(20000)) << "the close did not go on after the worker ended";
     m_thread.reset();
     m_dialog = nullptr;
 
@@ -172,10 +182,10 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
     TransferItem first;
     memcpy(&first, saved.data() + sizeof(StateHeader), sizeof first);
-    EXPECT_STREQ(first.name, "long.bin");
-    EXPECT_LT(first.transferred, kLongLength);
+    EXPECT_STREQ(first.name, "missing.txt");
     TransferItem second;
     memcpy(&second, saved.data() + sizeof(StateHeader) + sizeof(TransferItem), sizeof second);
     EXPECT_STREQ(second.name, "c.txt");
     EXPECT_EQ(second.transferred, 0);
+    EXPECT_FALSE(FileExists(dest + "\\c.txt"));
 }
