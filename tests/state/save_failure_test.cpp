@@ -125,8 +125,8 @@ TEST(StateSaveOnFullDisk, FailureHalfWayLeavesThePreviousFile) {
     EXPECT_EQ(FolderNames(volume.Path()), std::vector<std::string>{"init.dat"});
 }
 
-// A folder that cannot be written: the first start reports the file it could not create, and a
-// close leaves the previous file as it was.
+// A folder that cannot be written: the first start reports the file it could not create, a
+// close with no file there fails, and a close leaves the previous file as it was.
 TEST(StateInReadOnlyFolder, LoadReportsAndSaveLeavesThePreviousFile) {
     SmallVolume volume(64 * 1024);
     if (!volume.Mounted()) {
@@ -144,6 +144,14 @@ TEST(StateInReadOnlyFolder, LoadReportsAndSaveLeavesThePreviousFile) {
         }
         EXPECT_EQ(state.queue.items.Count(), 0);
         EXPECT_FALSE(FileExists("init.dat"));
+    }
+    {
+        // No file yet: the temporary file cannot be made either.
+        StateHeader header = MakeHeader("", 0);
+        TransferList items;
+        FillQueue(items, 1);
+        FailingSave(header, items);
+        EXPECT_TRUE(FolderNames(volume.Path()).empty());
     }
 
     ASSERT_TRUE(volume.SetReadOnly(false));
