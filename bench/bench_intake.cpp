@@ -118,6 +118,7 @@ public:
     int windowPaintsDuringDrop = 0;
     Memory before{};
     Memory after{};
+    std::string rowsPerSecond;  // rows in at each whole second of the drop
 
 protected:
     BOOL OnInitDialog() override {
@@ -150,7 +151,7 @@ protected:
             const int paintsBefore = g_listPaints;
             m_dropping = true;
             m_lastProgramTick = m_lastOwnTick = Seconds();
-            const double start = m_lastProgramTick;
+            const double start = m_dropStart = m_lastProgramTick;
             CTransferDlg::OnWndMsg(message, wParam, lParam, result);
             dropSeconds = Seconds() - start;
             m_dropping = false;
@@ -165,6 +166,10 @@ protected:
             if (wParam == kOwnTimer) {
                 longestOwnTickGap = std::max(longestOwnTickGap, now - m_lastOwnTick);
                 m_lastOwnTick = now;
+                if (now - m_dropStart >= m_nextSecond) {
+                    rowsPerSecond += " " + std::to_string(m_items.Count());
+                    m_nextSecond += 1;
+                }
                 // The window must keep repainting during the walk: a corner away from the list.
                 RECT corner{0, 0, 8, 8};
                 ::InvalidateRect(m_hWnd, &corner, FALSE);
@@ -188,6 +193,8 @@ private:
     bool m_dropping = false;
     double m_lastProgramTick = 0;
     double m_lastOwnTick = 0;
+    double m_dropStart = 0;
+    double m_nextSecond = 1;
 };
 
 } // namespace
@@ -221,6 +228,7 @@ int main(int argc, char** argv) {
     printf("drop of %d files in %d folders (%s)\n", files, kFolders, root.c_str());
     printf("  rows in after a drop of        %8.3f s   (%d rows; target: 10 s)\n",
            dialog.dropSeconds, dialog.rows);
+    printf("  rows in after each second     %s\n", dialog.rowsPerSecond.c_str());
     printf("  bare FindFirst/FindNext walk   %8.3f s\n", walkSeconds);
     printf(
         "  longest gap, program's 1 s timer %6.3f s   (%d ticks during the drop; target: 1.5 s)\n",

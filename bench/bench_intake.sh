@@ -14,4 +14,5 @@ mkdir -p "$work/tree"
         (cd "$d" && touch f{000..099}.dat)
     done
 )
+sync  # the new files written out first, so the drop does not wait behind their writeback
 wine "$build/bench_intake.exe" "Z:${work//\//\\}\\tree" </dev/null
