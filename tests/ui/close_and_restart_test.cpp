@@ -107,3 +107,31 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     CloseAndWait();
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader) + sizeof(TransferItem));
 }
+
+// A state file that can be neither opened nor created: the standard file-error box, then the
+// window opens all the same, with an empty list and an empty destination.
+TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnEmptyWindow) {
+    WriteFileBytes(m_folder / "init.dat", std::string(sizeof(StateHeader), '\0'));
+    const HANDLE held = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    m_thread = std::make_unique<DialogThread>([this] {
+        m_dialog = new CTransferDlg;
+        return m_dialog;
+    });
+    // The box comes first, while set-up still runs.
+    const HWND box = FindProcessMessageBox(AfxGetAppName());
+    ASSERT_NE(box, nullptr) << "no file-error message at start-up";
+    EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
+    EXPECT_TRUE(PressOk(box));
+    const HWND main = FindProcessMessageBox("青亀");
+    ASSERT_NE(main, nullptr) << "the window did not open after the error";
+    EXPECT_EQ(ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)), 0);
+    EXPECT_EQ(ControlText(main, IDC_DESTINATION), "");
+    CloseHandle(held);
+    PostClose(main);
+    ASSERT_TRUE(m_thread->WaitForEnd());
+    m_thread.reset();
+    m_dialog = nullptr;
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader));
+}

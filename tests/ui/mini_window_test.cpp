@@ -115,3 +115,19 @@ TEST_F(MiniWindowTest, EmptyDestinationMessageIsOwnedByTheMainWindow) {
     ExpectMainBack(mini);
     EXPECT_EQ(ListRowCount(List()), 0);
 }
+
+// Runs and the refresh go on behind the mini window: the end of a run is still announced.
+TEST_F(MiniWindowTest, EndOfARunIsAnnouncedWhileShrunk) {
+    Open();
+    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); });  // ticks by hand
+    ClickNow(IDC_EXECUTE);
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
+    const HWND mini = Shrink();
+    ASSERT_NE(mini, nullptr);
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    ExpectEndMessage();
+    EXPECT_TRUE(IsWindow(mini));
+    EXPECT_FALSE(IsWindowVisible(Window()));
+    ClickButton(mini, IDOK);
+    ExpectMainBack(mini);
+}

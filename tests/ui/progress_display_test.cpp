@@ -19,7 +19,8 @@ protected:
     void AddTen(int32_t size) {
         std::vector<TransferItem> items;
         for (int i = 0; i < 10; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".bin";
+            char name[16];
+            snprintf(name, sizeof name, "f%d.bin", i);
             items.push_back(MakeItem(m_files / name, name, m_files / "dest", size, 0, kModeCopy));
         }
         AddItems(items);

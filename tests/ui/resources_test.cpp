@@ -84,7 +84,9 @@ public:
             if (isClass && ordinal >= 0x80 && ordinal <= 0x85) {
                 return kClasses[ordinal - 0x80];
             }
-            return "#" + std::to_string(ordinal);
+            char text[8];
+            snprintf(text, sizeof text, "#%u", ordinal);
+            return text;
         }
         return TakeString();
     }
