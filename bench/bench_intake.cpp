@@ -167,7 +167,9 @@ protected:
                 longestOwnTickGap = std::max(longestOwnTickGap, now - m_lastOwnTick);
                 m_lastOwnTick = now;
                 if (now - m_dropStart >= m_nextSecond) {
-                    rowsPerSecond += " " + std::to_string(m_items.Count());
+                    char rowsNow[16];
+                    snprintf(rowsNow, sizeof rowsNow, " %d", m_items.Count());
+                    rowsPerSecond += rowsNow;
                     m_nextSecond += 1;
                 }
                 // The window must keep repainting during the walk: a corner away from the list.
