@@ -19,7 +19,8 @@ constexpr UINT kRunBench = WM_APP + 40;
 double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
 }
 
 class BenchDialog : public CTransferDlg {
@@ -80,9 +81,10 @@ private:
             ::UpdateWindow(m_hWnd);  // the repaint of the changed row, outside the tick
         }
         std::sort(ticks.begin(), ticks.end());
-        printf("OnTimer, %d rows, index at the last row, one row moved: median %.2f ms, min %.2f ms, "
-               "max %.2f ms over %d ticks (target under 20 ms)\n",
-               kRows, ticks[ticks.size() / 2], ticks.front(), ticks.back(), kTicks);
+        printf(
+            "OnTimer, %d rows, index at the last row, one row moved: median %.2f ms, min %.2f ms, "
+            "max %.2f ms over %d ticks (target under 20 ms)\n",
+            kRows, ticks[ticks.size() / 2], ticks.front(), ticks.back(), kTicks);
 
         // For comparison: every row's transferred count changed since the last tick.
         for (int i = 0; i < kRows; ++i) {

@@ -37,7 +37,8 @@ TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestinat
     // Reserved bytes from an earlier start survive every save.
     StateHeader earlier{};
     memset(earlier.reserved, 0xA5, sizeof earlier.reserved);
-    WriteFileBytes(m_folder / "init.dat", std::string(reinterpret_cast<const char*>(&earlier), sizeof earlier));
+    WriteFileBytes(m_folder / "init.dat",
+                   std::string(reinterpret_cast<const char*>(&earlier), sizeof earlier));
 
     Open();
     EXPECT_EQ(ListRowCount(List()), 0);
@@ -105,7 +106,8 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     EXPECT_FALSE(m_thread->WaitForEnd(300)) << "the window closed without saving";
     CloseHandle(held);
     CloseAndWait();
-    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader) + sizeof(TransferItem));
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(),
+              sizeof(StateHeader) + sizeof(TransferItem));
 }
 
 // A state file that can be neither opened nor created: the standard file-error box, then the

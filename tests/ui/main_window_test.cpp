@@ -183,7 +183,8 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxOverTheMainWindow) {
         EXPECT_TRUE(Centred(inner, outer));
 
         std::vector<std::string> texts;
-        for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(about, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             texts.push_back(WindowText(child));
         }
         ASSERT_EQ(texts.size(), 4u);
@@ -202,7 +203,8 @@ TEST_F(MainWindowTest, OtherSystemCommandsGoOnToDefaultProcessing) {
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) != FALSE; }, 5000));
     // Minimized, the window paints its icon and offers it for dragging.
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(Window(), WM_QUERYDRAGICON, 0, 0)), m_dialog->m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(Window(), WM_QUERYDRAGICON, 0, 0)),
+              m_dialog->m_hIcon);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) == FALSE; }, 5000));
     EXPECT_EQ(FindProcessMessageBox("バージョン情報 Veltrano", 300), nullptr);
@@ -259,12 +261,14 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
         EXPECT_TRUE(WaitUntil(
             [&] {
                 browser = nullptr;
-                for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+                for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
+                     w = GetWindow(w, GW_HWNDNEXT)) {
                     if (GetWindow(w, GW_OWNER) == Window() && IsWindowVisible(w)) {
                         browser = w;
                     }
                 }
-                tree = browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
+                tree =
+                    browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
                 return tree != nullptr && Selections().size() > asked;
             },
             20000))
@@ -279,13 +283,15 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
         if (!folder.empty()) {
             // The user's pick. This browser's own tree walk now and then misses a path for the
             // whole life of one browser window; the caller then opens it again.
-            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+                         reinterpret_cast<LPARAM>(folder.c_str()));
             selected = WaitUntil(
                 [&] {
                     char text[MAX_PATH] = "";
                     TVITEMA item{};
                     item.mask = TVIF_TEXT;
-                    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                    item.hItem = reinterpret_cast<HTREEITEM>(
+                        SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
                     item.pszText = text;
                     item.cchTextMax = sizeof text;
                     SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));

@@ -32,7 +32,9 @@ protected:
         m_dialog->m_run.running.store(running);
         m_dialog->m_run.currentIndex.store(index);
     }
-    int BarUpper() { return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0)); }
+    int BarUpper() {
+        return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0));
+    }
     int BarPos() { return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 };
 
@@ -142,7 +144,8 @@ TEST_F(ProgressDisplayTest, BarTotalsInUnitsOfThousandBytes) {
     Tick();
     EXPECT_EQ(BarUpper(), 0) << "an empty list";
     EXPECT_EQ(BarPos(), 0);
-    AddItems({MakeItem("a", "a", "d", 999, 999, kModeCopy), MakeItem("b", "b", "d", 1500, 1500, kModeCopy),
+    AddItems({MakeItem("a", "a", "d", 999, 999, kModeCopy),
+              MakeItem("b", "b", "d", 1500, 1500, kModeCopy),
               MakeItem("c", "c", "d", 2500, 1999, kModeCopy)});
     Tick();
     EXPECT_EQ(BarUpper(), 0 + 1 + 2) << "a file under 1000 bytes adds nothing";

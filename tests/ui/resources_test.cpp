@@ -80,7 +80,8 @@ public:
         if (first == 0xFFFF) {
             m_cursor += 2;
             const WORD ordinal = Take<WORD>();
-            static const char* const kClasses[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+            static const char* const kClasses[] = {"Button",  "Edit",      "Static",
+                                                   "ListBox", "ScrollBar", "ComboBox"};
             if (isClass && ordinal >= 0x80 && ordinal <= 0x85) {
                 return kClasses[ordinal - 0x80];
             }
@@ -102,7 +103,8 @@ private:
 
 ParsedTemplate ReadTemplate(int id) {
     ParsedTemplate parsed;
-    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));  // RT_DIALOG
+    const HRSRC found =
+        FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));  // RT_DIALOG
     EXPECT_NE(found, nullptr) << "no dialog template " << id;
     if (found == nullptr) {
         return parsed;
@@ -154,28 +156,51 @@ ParsedTemplate ReadTemplate(int id) {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 const TemplateSpec kTemplates[] = {
-    {IDD_TRANSFER_DIALOG, 305, 199,
+    {IDD_TRANSFER_DIALOG,
+     305,
+     199,
      DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, "青亀", 9, 400, "MS UI Gothic",
+     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES,
+     "青亀",
+     9,
+     400,
+     "MS UI Gothic",
      {
-         {IDC_DESTINATION, "Edit", "", 19, 125, 127, 14, kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_DESTINATION, "Edit", "", 19, 125, 127, 14,
+          kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
          {IDC_COPY, "Button", "コピー", 169, 158, 31, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP},
          {IDC_EXECUTE, "Button", "実行", 207, 139, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
          {IDC_BROWSE, "Button", "参照", 159, 125, 36, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
-         {IDC_QUEUE_LIST, "SysListView32", "", 17, 7, 241, 114, kChild | LVS_REPORT | WS_BORDER | WS_TABSTOP},
+         {IDC_QUEUE_LIST, "SysListView32", "", 17, 7, 241, 114,
+          kChild | LVS_REPORT | WS_BORDER | WS_TABSTOP},
          {IDC_SHRINK, "Button", "縮小", 207, 162, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
-         {IDC_PROGRESS, "msctls_progress32", "", 271, 18, 18, 165, kChild | PBS_VERTICAL | PBS_SMOOTH | WS_BORDER},
+         {IDC_PROGRESS, "msctls_progress32", "", 271, 18, 18, 165,
+          kChild | PBS_VERTICAL | PBS_SMOOTH | WS_BORDER},
      }},
-    {IDD_ABOUTBOX, 235, 55, DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-     "バージョン情報 Veltrano", 9, 400, "MS UI Gothic",
+    {IDD_ABOUTBOX,
+     235,
+     55,
+     DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     0,
+     "バージョン情報 Veltrano",
+     9,
+     400,
+     "MS UI Gothic",
      {
          {-1, "Static", "#128", 11, 17, 20, 20, kChild | SS_ICON},
          {-1, "Static", "青亀 Version 1.0", 40, 10, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
          {-1, "Static", "(C) 2026 青亀の作者", 40, 25, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
          {IDOK, "Button", "OK", 178, 7, 50, 16, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
      }},
-    {IDD_CHILD_DIALOG, 82, 62, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-     WS_EX_ACCEPTFILES, "（,, ´∀｀）", 8, 400, "MS Shell Dlg",
+    {IDD_CHILD_DIALOG,
+     82,
+     62,
+     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     WS_EX_ACCEPTFILES,
+     "（,, ´∀｀）",
+     8,
+     400,
+     "MS Shell Dlg",
      {
          {IDOK, "Button", "拡大", 7, 7, 68, 48, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
      }},
@@ -220,7 +245,8 @@ TEST(ResourcesTest, DialogTemplatesAreExactlyAsLaidOut) {
 TEST(ResourcesTest, MainWindowHasNoDefaultButton) {
     for (const ParsedControl& control : ReadTemplate(IDD_TRANSFER_DIALOG).controls) {
         if (control.windowClass == "Button") {
-            EXPECT_NE(control.style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON)) << control.id;
+            EXPECT_NE(control.style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON))
+                << control.id;
         }
     }
 }
@@ -233,7 +259,8 @@ TEST(ResourcesTest, AboutEntryString) {
 
 TEST(ResourcesTest, IconHoldsA32And48PixelImageIn24BitColour) {
     const HMODULE module = GetModuleHandleA(nullptr);
-    const HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(IDR_MAINFRAME), MAKEINTRESOURCEA(14));
+    const HRSRC group =
+        FindResourceA(module, MAKEINTRESOURCEA(IDR_MAINFRAME), MAKEINTRESOURCEA(14));
     ASSERT_NE(group, nullptr);
     const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
     WORD count;

@@ -58,7 +58,8 @@ TEST_F(RunTest, DropOfFilesAndAFolderShowsTheirRows) {
     const std::string dest = m_files / "転送先";
     SetDestination(dest);
     SetCopy(true);
-    PostDrop(Window(), {m_files / "src\\one.txt", m_files / "src\\写真.old", m_files / "src\\two.dat"});
+    PostDrop(Window(),
+             {m_files / "src\\one.txt", m_files / "src\\写真.old", m_files / "src\\two.dat"});
     ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 4; })) << ListRowCount(List());
     Sync();
     auto rows = Rows();
@@ -167,7 +168,8 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     Sync();
     EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr) << "a refused close shows nothing";
+    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr)
+        << "a refused close shows nothing";
 
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
     PostClose(Window());
