@@ -218,8 +218,10 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     QueueView queue = Queue();
     int32_t ended = TransferRun::kEnded;
-    // Only the end of a run is taken; a run started since then keeps its index.
-    if (m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
+    // A run started since the last end is running before its worker has moved the index off
+    // -2; that old end is not announced, and the new run's index is left alone.
+    if (m_run.running.load() == 0 &&
+        m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
         const int count = m_items.Count();
         for (int i = 0; i < count; ++i) {
             RefreshQueueRow(queue, i);

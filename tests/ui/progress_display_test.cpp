@@ -133,6 +133,12 @@ TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
         EXPECT_EQ(ButtonText(), "実行");
         EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2);
     }
+    // The moment a new run is marked started but its worker has not yet moved the index.
+    SetRun(1, -2);
+    Tick();
+    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 300), nullptr) << "a stale end was announced";
+    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2) << "the new run's index was touched";
+    SetRun(0, -2);
     Tick();
     ExpectEndMessage();
     Tick();
