@@ -15,14 +15,6 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-std::vector<std::string> Names(const std::vector<ItemSnapshot>& items) {
-    std::vector<std::string> names;
-    for (const ItemSnapshot& item : items) {
-        names.push_back(item.name);
-    }
-    return names;
-}
-
 // The shell frees a released drop's memory; a handle still allocated was leaked.
 bool Released(HDROP drop) {
     return GlobalFlags(drop) == GMEM_INVALID_HANDLE;
@@ -101,7 +93,7 @@ TEST(DropIntakeTest, FolderGivesOneItemPerFileUnderItsBaseName) {
         EXPECT_EQ(items[i].destination, "F:\\out");
         EXPECT_EQ(items[i].mode, 0);
     }
-    std::vector<std::string> names = Names(items);
+    std::vector<std::string> names = NamesOf(items);
     std::sort(names.begin(), names.end());
     const std::vector<std::string> expectedNames = {"first.txt",
                                                     "last.txt",
@@ -145,7 +137,7 @@ TEST(DropIntakeTest, DroppedFolderNamesTable) {
         }
         window.Drop({folder});
     }
-    EXPECT_EQ(Names(window.Items()), expected);
+    EXPECT_EQ(NamesOf(window.Items()), expected);
     const std::vector<std::string> some = {"\\a.jpg", "ソ\\ソ.d\\b.txt", "表\\a.jpg"};
     for (const std::string& name : some) {
         EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << name;
@@ -165,7 +157,7 @@ TEST(DropIntakeTest, OnlyThumbsDbInExactCaseIsLeftOut) {
     window.Drop({temp / "one\\Thumbs.db", temp / "two\\Thumbs.db", temp / "thumbs.db",
                  temp / "three\\THUMBS.DB"});
 
-    EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{"thumbs.db", "THUMBS.DB"}));
+    EXPECT_EQ(NamesOf(window.Items()), (std::vector<std::string>{"thumbs.db", "THUMBS.DB"}));
     EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }
 
@@ -188,14 +180,14 @@ TEST(DropIntakeTest, FileHeldOpenEndsTheDropWithTheFileErrorBox) {
         EXPECT_TRUE(PressOk(box));
         EXPECT_TRUE(window.WaitForDrops(1));
     }
-    EXPECT_EQ(Names(window.Items()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(NamesOf(window.Items()), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(window.Rows().size(), 1u);
     EXPECT_EQ(window.ProgressUpper(), 1) << "the abandoned drop must not set the bar";
     EXPECT_TRUE(Released(drop));
     EXPECT_TRUE(window.ListRepaintsOnChange());
 
     window.Drop({temp / "b.txt"}); // no longer held
-    EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(NamesOf(window.Items()), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(window.ProgressUpper(), 8);
 }
 

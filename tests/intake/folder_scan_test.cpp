@@ -13,27 +13,11 @@ using namespace intake_test;
 
 namespace {
 
-std::vector<std::string> Names(const std::vector<ItemSnapshot>& items) {
-    std::vector<std::string> names;
-    for (const ItemSnapshot& item : items) {
-        names.push_back(item.name);
-    }
-    return names;
-}
-
-std::vector<std::string> Names(const std::vector<WalkEntry>& entries) {
-    std::vector<std::string> names;
-    for (const WalkEntry& entry : entries) {
-        names.push_back(entry.name);
-    }
-    return names;
-}
-
 // A folder big enough that its scan lets many messages through.
 std::string MakeBigFolder(const TempFolder& temp) {
     const std::string big = temp / "big";
     for (int folder = 0; folder < 4; ++folder) {
-        for (int file = 0; file < 150; ++file) {
+        for (int file = 0; file < 250; ++file) {
             WriteFileOfSize(
                 big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
         }
@@ -86,7 +70,7 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
 
     window.Drop({deep});
 
-    std::vector<std::string> names = Names(window.Items());
+    std::vector<std::string> names = NamesOf(window.Items());
     std::sort(names.begin(), names.end());
     const std::string searchedName = "deep\\" + std::string(255 - deep.size() - 1, 'a') + "\\f.txt";
     EXPECT_EQ(names, (std::vector<std::string>{searchedName, "deep\\top.txt"}));
@@ -118,7 +102,7 @@ TEST(FolderScanTest, EntriesThatDoNotFitAreReportedOncePerDrop) {
     EXPECT_TRUE(window.WaitForDrops(1));
     EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
 
-    EXPECT_EQ(Names(window.Items()), (std::vector<std::string>{prefix + "\\s.txt", "ok.txt"}));
+    EXPECT_EQ(NamesOf(window.Items()), (std::vector<std::string>{prefix + "\\s.txt", "ok.txt"}));
     ExpectRowsMatchItems(window);
 }
 
@@ -129,7 +113,7 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     WriteFileOfSize(temp / "nest\\n2.txt", 1);
     WriteFileOfSize(temp / "nest\\sub\\n3.txt", 1);
     const std::vector<std::string> nested = {"n1.txt", "nest\\n2.txt", "nest\\sub\\n3.txt"};
-    const std::vector<std::string> outer = Names(ExpectedWalk(big, "big"));
+    const std::vector<std::string> outer = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
     std::atomic<int> rowsAtAction{-1};
@@ -145,7 +129,7 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     ASSERT_GE(rowsAtAction.load(), 50);
     ASSERT_LT(rowsAtAction.load(), static_cast<int>(outer.size()))
         << "the scan let no message through";
-    std::vector<std::string> names = Names(window.Items());
+    std::vector<std::string> names = NamesOf(window.Items());
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
     ASSERT_NE(at, names.end());
     const auto position = at - names.begin();
@@ -164,7 +148,7 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     const std::string big = MakeBigFolder(temp);
     WriteFileOfSize(temp / "n1.txt", 1);
     WriteFileOfSize(temp / "held.txt", 1);
-    const std::vector<std::string> outer = Names(ExpectedWalk(big, "big"));
+    const std::vector<std::string> outer = NamesOf(ExpectedWalk(big, "big"));
     const HeldOpen held(temp / "held.txt");
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
@@ -189,7 +173,7 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     ASSERT_TRUE(window.WaitForDrops(2));
     EXPECT_TRUE(window.ListRepaintsOnChange());
 
-    std::vector<std::string> names = Names(window.Items());
+    std::vector<std::string> names = NamesOf(window.Items());
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
     ASSERT_NE(at, names.end());
     names.erase(at);
@@ -202,7 +186,7 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
 TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
-    const std::vector<std::string> expected = Names(ExpectedWalk(big, "big"));
+    const std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
     std::atomic<int> rowsAtAction{-1};
@@ -222,7 +206,7 @@ TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(1));
-    EXPECT_EQ(Names(window.Items()), expected);
+    EXPECT_EQ(NamesOf(window.Items()), expected);
     EXPECT_TRUE(window.ListRepaintsOnChange());
 }
 
@@ -264,7 +248,7 @@ TEST(FolderScanTest, FieldsTakenInDuringTheScanApplyToLaterItems) {
 TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
-    std::vector<std::string> expected = Names(ExpectedWalk(big, "big"));
+    std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
     std::atomic<int> rowsAtAction{-1};
@@ -288,7 +272,7 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     const auto gone = std::find(expected.begin(), expected.end(), deleted);
     ASSERT_NE(gone, expected.end());
     expected.erase(gone);
-    EXPECT_EQ(Names(window.Items()), expected);
+    EXPECT_EQ(NamesOf(window.Items()), expected);
     ExpectRowsMatchItems(window);
 }
 

@@ -108,6 +108,22 @@ std::wstring LongWide(const std::string& path) {
 
 } // namespace
 
+std::vector<std::string> NamesOf(const std::vector<ItemSnapshot>& items) {
+    std::vector<std::string> names;
+    for (const ItemSnapshot& item : items) {
+        names.push_back(item.name);
+    }
+    return names;
+}
+
+std::vector<std::string> NamesOf(const std::vector<WalkEntry>& entries) {
+    std::vector<std::string> names;
+    for (const WalkEntry& entry : entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
 std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix) {
     std::vector<WalkEntry> entries;
     Walk(folder, prefix, entries);

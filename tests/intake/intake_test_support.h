@@ -46,6 +46,9 @@ struct WalkEntry {
     int32_t size;
 };
 
+std::vector<std::string> NamesOf(const std::vector<ItemSnapshot>& items);
+std::vector<std::string> NamesOf(const std::vector<WalkEntry>& entries);
+
 // The items a folder should give, in the order the system's search returns its entries.
 std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix);
 
