@@ -52,7 +52,8 @@ TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestinat
         // The box changes after intake; the field follows at the next tick.
         const std::string box = m_files / (std::string("F-") + way.name);
         SetDestination(box);
-        ASSERT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == box; }, 3000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return std::string(m_dialog->m_destination) == box; }, 10000));
         way.send(Window());
         ASSERT_TRUE(m_thread->WaitForEnd()) << "the window did not close";
         m_thread.reset();

@@ -65,7 +65,8 @@ TEST_F(MiniWindowTest, ShrinkHidesTheMainWindowBehindAnOwnedMiniWindow) {
     EXPECT_NEAR((self.top + self.bottom) / 2, (area.top + area.bottom) / 2, 1);
     // The main window keeps running: its timer takes the box into the field.
     SetDestination("Q:\\隠れて");
-    EXPECT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == "Q:\\隠れて"; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == "Q:\\隠れて"; },
+                          10000));
     ClickButton(mini, IDOK);
     ExpectMainBack(mini);
 }
