@@ -19,7 +19,7 @@ namespace {
 
 struct File {
     std::string source;
-    std::string name;  // relative to the source root's parent, as a dropped folder gives it
+    std::string name; // relative to the source root's parent, as a dropped folder gives it
     int32_t size;
 };
 
@@ -73,11 +73,12 @@ TransferItem MakeItem(const File& file, const std::string& destination, int32_t 
     return item;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        fprintf(stderr, "usage: bench_transfer ours-copy|ours-move|bare-copy|bare-move SOURCE DEST\n");
+        fprintf(stderr,
+                "usage: bench_transfer ours-copy|ours-move|bare-copy|bare-move SOURCE DEST\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
     } else {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         GetFileAttributesExA(sourceRoot.c_str(), GetFileExInfoStandard, &data);
-        files.push_back({sourceRoot, BaseName(sourceRoot), static_cast<int32_t>(data.nFileSizeLow)});
+        files.push_back(
+            {sourceRoot, BaseName(sourceRoot), static_cast<int32_t>(data.nFileSizeLow)});
     }
 
     double seconds = 0;
@@ -104,10 +106,11 @@ int main(int argc, char** argv) {
         std::vector<TransferItem> items;
         items.reserve(files.size());
         for (const File& file : files) {
-            items.push_back(MakeItem(file, destination, mode == "ours-copy" ? kModeCopy : kModeMove));
+            items.push_back(
+                MakeItem(file, destination, mode == "ours-copy" ? kModeCopy : kModeMove));
         }
         BOOL cancel = 0;
-        ForgetKnownFolders();  // as a run starts
+        ForgetKnownFolders(); // as a run starts
         const double start = Now();
         for (TransferItem& item : items) {
             if (!TransferOne(item, cancel)) {

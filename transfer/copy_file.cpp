@@ -123,8 +123,11 @@ private:
 };
 
 // Returns ERROR_SUCCESS or the error the copy ends with; every handle is closed on return.
-DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID data,
-           LPBOOL cancel, DWORD flags, CopyDurability durability) {
+DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID data, LPBOOL cancel,
+           DWORD flags, CopyDurability durability) {
+    if (CancelSet(cancel)) {
+        return ERROR_REQUEST_ABORTED; // stopped before it began: an existing target stays whole
+    }
     // Readers only beside us: nobody changes the source under the copy, and opening the
     // source itself as the target for writing fails here already.
     FileHandle source(::CreateFileA(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -134,7 +137,8 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
     FILE_BASIC_INFO sourceBasic;
     LARGE_INTEGER sourceSize;
-    if (!::GetFileInformationByHandleEx(source.Get(), FileBasicInfo, &sourceBasic, sizeof sourceBasic) ||
+    if (!::GetFileInformationByHandleEx(source.Get(), FileBasicInfo, &sourceBasic,
+                                        sizeof sourceBasic) ||
         !::GetFileSizeEx(source.Get(), &sourceSize)) {
         return ::GetLastError();
     }
@@ -170,7 +174,8 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
 
     ULONGLONG total = static_cast<ULONGLONG>(sourceSize.QuadPart);
-    const size_t bufferSize = static_cast<size_t>(std::min(kChunkSize, std::max(kSmallBuffer, total + 1)));
+    const size_t bufferSize =
+        static_cast<size_t>(std::min(kChunkSize, std::max(kSmallBuffer, total + 1)));
     const AlignedBuffer buffer(static_cast<char*>(_aligned_malloc(bufferSize, kPageSize)));
     if (!buffer) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -184,7 +189,8 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
             return ERROR_REQUEST_ABORTED;
         }
         DWORD got = 0;
-        if (!::ReadFile(source.Get(), buffer.get(), static_cast<DWORD>(bufferSize), &got, nullptr)) {
+        if (!::ReadFile(source.Get(), buffer.get(), static_cast<DWORD>(bufferSize), &got,
+                        nullptr)) {
             return ::GetLastError();
         }
         if (got == 0) {
@@ -198,7 +204,7 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
             return ERROR_DISK_FULL;
         }
         done += got;
-        total = std::max(total, done);  // the source grew since it was opened
+        total = std::max(total, done); // the source grew since it was opened
         next = progress.Report(total, done, CALLBACK_CHUNK_FINISHED);
     }
     if (next == Progress::Next::kCancel) {
@@ -211,7 +217,7 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
 
     // Times and attributes are a courtesy; the data is what must not fail silently.
-    FILE_BASIC_INFO basic{};  // zero times are left as they are
+    FILE_BASIC_INFO basic{}; // zero times are left as they are
     basic.LastWriteTime = sourceBasic.LastWriteTime;
     basic.FileAttributes = sourceBasic.FileAttributes & kCarriedAttributes;
     if (basic.FileAttributes == 0) {
@@ -228,10 +234,10 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     return ERROR_SUCCESS;
 }
 
-}  // namespace
+} // namespace
 
-BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress,
-                          LPVOID data, LPBOOL cancel, DWORD flags, CopyDurability durability) {
+BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress, LPVOID data,
+                          LPBOOL cancel, DWORD flags, CopyDurability durability) {
     const DWORD error = Copy(existing, newName, progress, data, cancel, flags, durability);
     ::SetLastError(error);
     return error == ERROR_SUCCESS ? TRUE : FALSE;

@@ -6,8 +6,8 @@
 #include "framework/win32.h"
 
 enum class CopyDurability {
-    kBuffered,  // as the system copy: the target is closed, the cache writes it out later
-    kFlushed,   // the target's data is flushed to disk before it is closed (a move follows)
+    kBuffered, // as the system copy: the target is closed, the cache writes it out later
+    kFlushed,  // the target's data is flushed to disk before it is closed (a move follows)
 };
 
 // Copies `existing` to `newName`, replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS
@@ -16,6 +16,6 @@ enum class CopyDurability {
 // A failure or a stop leaves the partial target in place (PROGRESS_CANCEL deletes it). The
 // source is never written: a target that is the source itself fails before anything is
 // written. TRUE only when every byte is written and the target closed without error.
-BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress,
-                          LPVOID data, LPBOOL cancel, DWORD flags,
+BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress, LPVOID data,
+                          LPBOOL cancel, DWORD flags,
                           CopyDurability durability = CopyDurability::kBuffered);

@@ -7,9 +7,11 @@
 
 namespace {
 
-bool IsBareDriveName(const std::string& text) { return text.size() == 2 && text[1] == ':'; }
+bool IsBareDriveName(const std::string& text) {
+    return text.size() == 2 && text[1] == ':';
+}
 
-}  // namespace
+} // namespace
 
 int MakeDirectoryChain(const char* path) {
     std::string walked(path, mbcs::TrimmedLength(path));
@@ -23,7 +25,7 @@ int MakeDirectoryChain(const char* path) {
     while (prefix.size() + 1 != walked.size()) {
         pos = mbcs::NextBackslash(walked.c_str(), pos + 1);
         if (pos == mbcs::npos) {
-            break;  // only when a relative path starts inside a double-byte character
+            break; // only when a relative path starts inside a double-byte character
         }
         prefix.assign(walked, 0, pos);
         CFileStatus status;

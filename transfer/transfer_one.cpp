@@ -30,7 +30,9 @@ void ShowDiskSpaceError() {
                   MB_ICONERROR | MB_OK);
 }
 
-bool CancelSet(BOOL& cancel) { return std::atomic_ref<BOOL>(cancel).load() != 0; }
+bool CancelSet(BOOL& cancel) {
+    return std::atomic_ref<BOOL>(cancel).load() != 0;
+}
 
 // A failing query lets the copy go ahead; the copy then reports its own failure.
 bool FreeSpaceCheckPasses(const TransferItem& item) {
@@ -41,7 +43,9 @@ bool FreeSpaceCheckPasses(const TransferItem& item) {
     return FreeSpaceSuffices(available.QuadPart, item.size);
 }
 
-bool Terminated(const char* field, size_t width) { return strnlen(field, width) < width; }
+bool Terminated(const char* field, size_t width) {
+    return strnlen(field, width) < width;
+}
 
 // The folder that holds one item's target. It is made before first use unless the run has
 // already seen it in use; a copy or rename that then misses its path walks the chain again.
@@ -98,7 +102,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     if (copied) {
         folder.Proven();
         if (move) {
-            ::DeleteFileA(item.source);  // a source that cannot be deleted is not reported
+            ::DeleteFileA(item.source); // a source that cannot be deleted is not reported
         }
         return TransferOutcome::kCarriedOut;
     }
@@ -109,7 +113,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     return TransferOutcome::kFailed;
 }
 
-}  // namespace
+} // namespace
 
 TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
     // A damaged record or a target longer than the buffer is refused, never overrun.
@@ -130,7 +134,8 @@ TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
     memcpy(target + destinationLength + 1, item.name, nameLength + 1);
 
     const size_t lastBackslash = mbcs::LastBackslash(target);
-    TargetFolder folder(lastBackslash == mbcs::npos ? std::string() : std::string(target, lastBackslash),
+    TargetFolder folder(lastBackslash == mbcs::npos ? std::string()
+                                                    : std::string(target, lastBackslash),
                         RunFolders());
 
     if (item.mode != kModeMove) {
@@ -152,7 +157,9 @@ bool TransferOne(TransferItem& item, BOOL& cancel) {
     return CarryOutItem(item, cancel) != TransferOutcome::kFailed;
 }
 
-void ForgetKnownFolders() { RunFolders().Clear(); }
+void ForgetKnownFolders() {
+    RunFolders().Clear();
+}
 
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
                                    LARGE_INTEGER streamTransferred, DWORD, DWORD, HANDLE, HANDLE,

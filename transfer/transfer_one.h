@@ -15,8 +15,8 @@ bool TransferOne(TransferItem& item, BOOL& cancel);
 // size of 0 as done.
 enum class TransferOutcome {
     kCarriedOut,
-    kStopped,  // a copy failed while cancel was set; no message
-    kFailed,   // an error that has been shown to the user
+    kStopped, // a copy failed while cancel was set; no message
+    kFailed,  // an error that has been shown to the user
 };
 TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel);
 

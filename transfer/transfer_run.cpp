@@ -29,11 +29,17 @@ TransferRun::TransferRun(TransferList& items, CWnd& window, int executeButtonId)
     : m_items(items), m_window(window), m_buttonId(executeButtonId),
       m_wake(std::make_shared<WakeEvent>()) {}
 
-TransferRun::~TransferRun() { WaitForWorker(); }
+TransferRun::~TransferRun() {
+    WaitForWorker();
+}
 
-BOOL TransferRun::Cancel() const { return std::atomic_ref<BOOL>(const_cast<BOOL&>(cancel)).load(); }
+BOOL TransferRun::Cancel() const {
+    return std::atomic_ref<BOOL>(const_cast<BOOL&>(cancel)).load();
+}
 
-void TransferRun::SetCancel(BOOL value) { std::atomic_ref<BOOL>(cancel).store(value); }
+void TransferRun::SetCancel(BOOL value) {
+    std::atomic_ref<BOOL>(cancel).store(value);
+}
 
 void TransferRun::ExecutePressed() {
     if (running.load() != 0) {
@@ -43,7 +49,7 @@ void TransferRun::ExecutePressed() {
         return;
     }
     if (m_startPending) {
-        return;  // pressed again while the wait below goes on
+        return; // pressed again while the wait below goes on
     }
     if (WorkerActive()) {
         // A stopped worker is still finishing its item: resetting cancel now would let its
@@ -64,11 +70,11 @@ void TransferRun::Start() {
     SetCancel(0);
     ::ResetEvent(m_wake->handle);
     m_workerActive.store(true);
-    running.store(1);  // before the thread exists, so a press right after this is a Stop
+    running.store(1); // before the thread exists, so a press right after this is a Stop
     if (AfxBeginThread(TransferWorker, this) == nullptr) {
         running.store(0);
         m_workerActive.store(false);
-        return;  // no run goes on, so the button keeps "実行"
+        return; // no run goes on, so the button keeps "実行"
     }
     m_window.SetDlgItemText(m_buttonId, "中止");
 }
@@ -89,7 +95,7 @@ bool TransferRun::WaitHandlingMessages() {
         MSG message;
         while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                quit = true;  // the worker still uses the window: keep waiting
+                quit = true; // the worker still uses the window: keep waiting
                 quitCode = message.wParam;
                 continue;
             }
@@ -114,7 +120,7 @@ UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
     run->currentIndex.store(kEnded);
     run->running.store(0);
     run->m_window.SetDlgItemText(run->m_buttonId, "実行");
-    run->m_workerActive.store(false);  // the last use of *run: the window may go from here on
+    run->m_workerActive.store(false); // the last use of *run: the window may go from here on
     ::SetEvent(wake->handle);
     return 0;
 }
@@ -125,9 +131,9 @@ void TransferRun::Work() {
     for (int32_t index = 0;; ++index) {
         currentIndex.store(index);
         if (index >= m_items.Count()) {
-            break;  // count is read afresh, so items appended meanwhile are reached too
+            break; // count is read afresh, so items appended meanwhile are reached too
         }
-        const TransferList::Entry entry = m_items.At(index);  // held for the whole copy
+        const TransferList::Entry entry = m_items.At(index); // held for the whole copy
         if (!entry || IsFinished(*entry)) {
             continue;
         }

@@ -13,11 +13,11 @@
 class TransferRun {
 public:
     static constexpr int32_t kNoRun = -1;
-    static constexpr int32_t kEnded = -2;  // ended, end not yet announced
+    static constexpr int32_t kEnded = -2; // ended, end not yet announced
 
     // `window` holds the Execute button `executeButtonId`, whose text the run switches.
     TransferRun(TransferList& items, CWnd& window, int executeButtonId);
-    ~TransferRun();  // waits for a worker still running
+    ~TransferRun(); // waits for a worker still running
     TransferRun(const TransferRun&) = delete;
     TransferRun& operator=(const TransferRun&) = delete;
 
@@ -57,6 +57,6 @@ private:
     // Signalled by the worker's last step; shared so the worker may signal after the run
     // object is gone.
     std::shared_ptr<WakeEvent> m_wake;
-    bool m_startPending = false;  // window's thread only
-    bool m_startDropped = false;  // window's thread only
+    bool m_startPending = false; // window's thread only
+    bool m_startDropped = false; // window's thread only
 };

@@ -19,14 +19,15 @@ struct Call {
 
 struct Recorder {
     std::vector<Call> calls;
-    DWORD answer = PROGRESS_CONTINUE;  // returned from the first chunk on
-    BOOL* cancelOnChunk = nullptr;     // set to 1 on the first chunk when given
+    DWORD answer = PROGRESS_CONTINUE; // returned from the first chunk on
+    BOOL* cancelOnChunk = nullptr;    // set to 1 on the first chunk when given
 };
 
 DWORD CALLBACK Record(LARGE_INTEGER totalSize, LARGE_INTEGER, LARGE_INTEGER streamSize,
                       LARGE_INTEGER streamDone, DWORD, DWORD reason, HANDLE, HANDLE, LPVOID data) {
     auto* recorder = static_cast<Recorder*>(data);
-    recorder->calls.push_back({reason, totalSize.QuadPart, streamSize.QuadPart, streamDone.QuadPart});
+    recorder->calls.push_back(
+        {reason, totalSize.QuadPart, streamSize.QuadPart, streamDone.QuadPart});
     if (reason != CALLBACK_CHUNK_FINISHED) {
         return PROGRESS_CONTINUE;
     }
@@ -116,11 +117,11 @@ TEST(CopyFile, NeverWritesItsSource) {
     }
     const std::string spellings[] = {
         source,
-        temp / "dir\\self.bin",        // another case
-        temp / "dir\\.\\Self.bin",     // a dot component
+        temp / "dir\\self.bin",    // another case
+        temp / "dir\\.\\Self.bin", // a dot component
         temp / "dir\\..\\dir\\Self.bin",
         slashed,
-        temp / "link.bin",             // the same file under another name
+        temp / "link.bin", // the same file under another name
     };
     for (const std::string& target : spellings) {
         SCOPED_TRACE(target);
@@ -155,7 +156,7 @@ TEST(CopyFile, StopsOnCancelAndOnTheRoutinesAnswer) {
         EXPECT_FALSE(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
                                           Record, &recorder, &cancel, COPY_FILE_RESTARTABLE));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
-        EXPECT_EQ(recorder.calls.size(), 2u);  // the start and one chunk
+        EXPECT_EQ(recorder.calls.size(), 2u); // the start and one chunk
         EXPECT_EQ(FileExists(temp / "dst.bin"), c.targetKept);
         if (c.targetKept) {
             EXPECT_LT(FileLength(temp / "dst.bin"), static_cast<LONGLONG>(size));
@@ -163,6 +164,14 @@ TEST(CopyFile, StopsOnCancelAndOnTheRoutinesAnswer) {
         EXPECT_EQ(FileLength(temp / "src.bin"), static_cast<LONGLONG>(size));
         DeleteFileA((temp / "dst.bin").c_str());
     }
+
+    // Stopped before it began: an existing target is not cut.
+    WriteFileBytes(temp / "dst.bin", "earlier copy");
+    BOOL cancel = 1;
+    EXPECT_FALSE(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
+                                      nullptr, nullptr, &cancel, COPY_FILE_RESTARTABLE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
+    EXPECT_EQ(ReadFileBytes(temp / "dst.bin"), "earlier copy");
 }
 
 TEST(CopyFile, ReportsTheSystemsErrors) {
@@ -194,4 +203,4 @@ TEST(CopyFile, ReportsTheSystemsErrors) {
     EXPECT_EQ(ReadFileBytes(temp / "there.txt"), "there");
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ TransferItem MakeItem(const std::string& source, const std::string& destination,
 namespace {
 
 struct BoxSearch {
-    const std::string* caption;  // null: any box
+    const std::string* caption; // null: any box
     HWND exclude;
     std::vector<HWND> found;
 };
@@ -44,15 +44,14 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
     if (window != search->exclude && process == GetCurrentProcessId() &&
-        strcmp(className, "#32770") == 0 &&
-        IsWindowVisible(window) &&
+        strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
         (search->caption == nullptr || testing_support::WindowText(window) == *search->caption)) {
         search->found.push_back(window);
     }
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<HWND> OwnMessageBoxes(HWND exclude) {
     BoxSearch search{nullptr, exclude, {}};
@@ -119,8 +118,8 @@ SmallVolume::SmallVolume(size_t bytes) {
     const std::string leaf =
         "aogame-small-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
     m_unixPath = "/tmp/" + leaf;
-    RunUnixCommand("mkdir -p " + m_unixPath + " && mount -t tmpfs -o size=" +
-                   std::to_string(bytes) + " tmpfs " + m_unixPath);
+    RunUnixCommand("mkdir -p " + m_unixPath +
+                   " && mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " + m_unixPath);
     const std::string windowsPath = "Z:\\tmp\\" + leaf;
     // The wait above may end before the Linux program has; the mount is there when the
     // folder reports the small size asked for.
@@ -140,4 +139,4 @@ SmallVolume::~SmallVolume() {
     RunUnixCommand("umount -l " + m_unixPath + " 2>/dev/null; rmdir " + m_unixPath);
 }
 
-}  // namespace engine_testing
+} // namespace engine_testing

@@ -27,7 +27,7 @@ std::vector<HWND> OwnMessageBoxes(HWND exclude = nullptr);
 
 struct TransferResult {
     bool result = false;
-    std::vector<ShownBox> boxes;  // every box shown, each answered with OK
+    std::vector<ShownBox> boxes; // every box shown, each answered with OK
 };
 
 // Runs TransferOne on a worker thread, as a run does, pressing OK on each box it shows.
@@ -51,4 +51,4 @@ private:
 // Runs a shell command on the Linux side of Wine and waits for it.
 bool RunUnixCommand(const std::string& command);
 
-}  // namespace engine_testing
+} // namespace engine_testing

@@ -10,28 +10,43 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kSo = "ソ";  // 0x83 0x5C in code page 932
+const std::string kSo = "ソ"; // 0x83 0x5C in code page 932
 
 TEST(MakeDirectoryChain, CreatesWhatIsMissing) {
     struct Case {
         const char* what;
-        std::vector<std::string> before;  // folders made first, relative to the temp folder
-        std::string file;                 // a file made first, "" for none
-        std::string path;                 // relative to the temp folder
-        bool created;                     // result of the last creation nonzero
+        std::vector<std::string> before; // folders made first, relative to the temp folder
+        std::string file;                // a file made first, "" for none
+        std::string path;                // relative to the temp folder
+        bool created;                    // result of the last creation nonzero
         std::vector<std::string> present;
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"two levels below an existing folder", {"dest"}, "", "dest\\x\\y", true,
-         {"dest\\x", "dest\\x\\y"}, {}},
+        {"two levels below an existing folder",
+         {"dest"},
+         "",
+         "dest\\x\\y",
+         true,
+         {"dest\\x", "dest\\x\\y"},
+         {}},
         {"the destination itself", {}, "", "dest", true, {"dest"}, {}},
         {"two trailing backslashes", {}, "", "dest\\a\\\\", true, {"dest\\a"}, {}},
         {"everything there already", {"dest\\a"}, "", "dest\\a", false, {"dest\\a"}, {}},
-        {"a trail byte 0x5C splits nothing", {}, "", "d" + kSo + "\\" + kSo + "x", true,
-         {"d" + kSo, "d" + kSo + "\\" + kSo + "x"}, {"d\x83"}},
-        {"slashes are ordinary characters: one attempt for the whole", {}, "", "a/b", false,
-         {}, {"a", "a\\b"}},
+        {"a trail byte 0x5C splits nothing",
+         {},
+         "",
+         "d" + kSo + "\\" + kSo + "x",
+         true,
+         {"d" + kSo, "d" + kSo + "\\" + kSo + "x"},
+         {"d\x83"}},
+        {"slashes are ordinary characters: one attempt for the whole",
+         {},
+         "",
+         "a/b",
+         false,
+         {},
+         {"a", "a\\b"}},
         {"slashes with the first part present", {"a"}, "", "a/b", true, {"a\\b"}, {}},
         {"a file in the way is left alone", {}, "f", "f\\g", false, {}, {"f\\g"}},
     };
@@ -65,4 +80,4 @@ TEST(MakeDirectoryChain, RootsAndDriveNamesCreateNothing) {
     }
 }
 
-}  // namespace
+} // namespace

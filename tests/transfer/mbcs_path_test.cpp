@@ -31,7 +31,7 @@ TEST(MbcsPath, TrailByteIsNoSeparator) {
         {"a\\" + kSo + "\\\\\\", 6, 4, 4, 4},
         {"\\\\", 1, 0, 0, 0},
         {"", mbcs::npos, 0, mbcs::npos, 0},
-        {"a\\b\x83", 1, 2, mbcs::npos, 4},  // a lead byte right before the terminator
+        {"a\\b\x83", 1, 2, mbcs::npos, 4}, // a lead byte right before the terminator
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,4 +51,4 @@ TEST(MbcsPath, LeadByteBeforeTerminatorNeverStepsPastIt) {
     EXPECT_EQ(mbcs::TrimmedLength(text), 2u);
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kThreeGiB = INT32_MIN + (1 << 30);  // 3 GiB as its low 32 bits read signed
+constexpr int32_t kThreeGiB = INT32_MIN + (1 << 30); // 3 GiB as its low 32 bits read signed
 
 TEST(RowTexts, DecimalAndPercentage) {
     struct Case {
@@ -19,14 +19,14 @@ TEST(RowTexts, DecimalAndPercentage) {
     };
     const Case cases[] = {
         {kThreeGiB, 0, "-1073741824", 0},
-        {kThreeGiB, 1610612736, "-1073741824", -150},  // 1.5 GiB of 3 GiB
+        {kThreeGiB, 1610612736, "-1073741824", -150}, // 1.5 GiB of 3 GiB
         {kThreeGiB, kThreeGiB, "-1073741824", 100},
-        {1, INT32_MAX, "1", -100},  // 100 * (2^31 - 1) shown by its low 32 bits
+        {1, INT32_MAX, "1", -100}, // 100 * (2^31 - 1) shown by its low 32 bits
         {0, 0, "0", 0},
         {0, 12345, "0", 0},
         {3, 1, "3", 33},
-        {3, -1, "3", -33},  // truncated toward zero
-        {1000, 1500, "1000", 150},  // the file grew after intake
+        {3, -1, "3", -33},         // truncated toward zero
+        {1000, 1500, "1000", 150}, // the file grew after intake
         {INT32_MIN, INT32_MIN, "-2147483648", 100},
     };
     for (const Case& c : cases) {
@@ -41,7 +41,7 @@ TEST(RowTexts, DecimalAndPercentage) {
 TEST(RowTexts, TypeLabels) {
     EXPECT_STREQ(TypeLabel(kModeMove), "mv");
     EXPECT_STREQ(TypeLabel(kModeCopy), "cp");
-    EXPECT_STREQ(TypeLabel(7), "??");  // only a damaged record holds another mode
+    EXPECT_STREQ(TypeLabel(7), "??"); // only a damaged record holds another mode
 }
 
 TransferItem Sized(int32_t size, int32_t transferred) {
@@ -55,7 +55,7 @@ TransferItem Sized(int32_t size, int32_t transferred) {
 TEST(RowTexts, TotalsDivideEachTermAndWrap) {
     struct Case {
         const char* what;
-        std::vector<std::pair<int32_t, int32_t>> items;  // size, transferred
+        std::vector<std::pair<int32_t, int32_t>> items; // size, transferred
         int32_t total;
         int32_t done;
     };
@@ -86,12 +86,12 @@ TEST(FinishedRule, SizeZeroWaitsForARun) {
         bool finished;
     };
     const Case cases[] = {
-        {0, 0, false, false},  // a zero-byte file, or an exact multiple of 4 GiB, just taken in
+        {0, 0, false, false}, // a zero-byte file, or an exact multiple of 4 GiB, just taken in
         {0, 0, true, true},
         {0, 5, true, false},
         {100, 100, false, true},
         {100, 50, false, false},
-        {100, 50, true, false},  // carried out, but the file shrank since intake
+        {100, 50, true, false}, // carried out, but the file shrank since intake
         {kThreeGiB, kThreeGiB, false, true},
     };
     for (const Case& c : cases) {
@@ -103,4 +103,4 @@ TEST(FinishedRule, SizeZeroWaitsForARun) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -35,16 +35,16 @@ void ExpectOneBox(const TransferResult& run, const char* caption, const char* te
 TEST(TransferOne, CopyMakesFoldersAndReplaces) {
     TempFolder temp;
     WriteFileOfSize(temp / "src\\a.bin", 5 * kMiB + 3);
-    WriteFileBytes(temp / "dest\\x\\y\\a.bin", std::string(7 * kMiB, 'z'));  // replaced
+    WriteFileBytes(temp / "dest\\x\\y\\a.bin", std::string(7 * kMiB, 'z')); // replaced
     WriteFileBytes(temp / "src\\empty.txt", "");
     struct Case {
         std::string source;
         std::string name;
     };
     const Case cases[] = {
-        {temp / "src\\a.bin", "x\\y\\a.bin"},        // the target exists
-        {temp / "src\\a.bin", "n\\e\\w\\a.bin"},     // the folders do not
-        {temp / "src\\empty.txt", "x\\empty.txt"},   // a zero-byte file is copied too
+        {temp / "src\\a.bin", "x\\y\\a.bin"},      // the target exists
+        {temp / "src\\a.bin", "n\\e\\w\\a.bin"},   // the folders do not
+        {temp / "src\\empty.txt", "x\\empty.txt"}, // a zero-byte file is copied too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,8 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
             case kVanished:
                 break;
             case kHeldOpen:
-                held = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                held = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
                 ASSERT_NE(held, INVALID_HANDLE_VALUE);
                 break;
             case kFileInTheWay:
@@ -155,7 +156,7 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
                 CloseHandle(held);
             }
             if (c.fault == kSelf && mode == kModeMove && run.result) {
-                ExpectNoBox(run);  // renaming a file onto its own name may simply succeed
+                ExpectNoBox(run); // renaming a file onto its own name may simply succeed
             } else {
                 EXPECT_FALSE(run.result);
                 ExpectOneBox(run, kCopyErrorCaption, kCopyErrorText);
@@ -202,7 +203,7 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         std::thread stopper([&] {
             while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
             }
-            std::atomic_ref<BOOL>(cancel).store(1);  // as Stop does, from the window's thread
+            std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
         });
         const TransferResult stopped = TransferOnThread(item, cancel);
         stopper.join();
@@ -219,7 +220,8 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         EXPECT_EQ(item.transferred, item.size);
         EXPECT_EQ(FileExists(source), mode == kModeCopy);
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        ASSERT_TRUE(GetFileAttributesExA((temp / "dest\\big.bin").c_str(), GetFileExInfoStandard, &data));
+        ASSERT_TRUE(
+            GetFileAttributesExA((temp / "dest\\big.bin").c_str(), GetFileExInfoStandard, &data));
         EXPECT_EQ(data.nFileSizeLow, 256 * kMiB);
     }
 }
@@ -252,14 +254,14 @@ TEST(TransferOne, FreeSpaceRule) {
     };
     const Case cases[] = {
         {1001, 1000, true},
-        {1000, 1000, false},  // strictly greater
+        {1000, 1000, false}, // strictly greater
         {999, 1000, false},
         {k4GiB, INT32_MAX, true},
-        {k4GiB + 1, -1, true},  // 4 GiB or more passes whatever the size
+        {k4GiB + 1, -1, true}, // 4 GiB or more passes whatever the size
         {100ull * k4GiB, 5, true},
-        {3221225473ull, -1073741824, true},  // a 3 GiB file compared unsigned
+        {3221225473ull, -1073741824, true}, // a 3 GiB file compared unsigned
         {3221225472ull, -1073741824, false},
-        {2000000000ull, -1073741824, false},  // negative size is not small
+        {2000000000ull, -1073741824, false}, // negative size is not small
         {1, 0, true},
         {0, 0, false},
         {k4GiB - 1, -1, false},
@@ -276,7 +278,7 @@ TEST(TransferOne, ProgressRoutineStoresStreamBytes) {
     total.QuadPart = 10ll << 32;
     done.QuadPart = 9ll << 32;
     streamSize.QuadPart = (5ll << 32) + 7;
-    streamDone.QuadPart = (4ll << 32) + 0x80000001ll;  // low 32 bits only, read signed
+    streamDone.QuadPart = (4ll << 32) + 0x80000001ll; // low 32 bits only, read signed
     EXPECT_EQ(CopyProgressRoutine(total, done, streamSize, streamDone, 2, CALLBACK_CHUNK_FINISHED,
                                   nullptr, nullptr, &item),
               static_cast<DWORD>(PROGRESS_CONTINUE));
@@ -313,7 +315,7 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileBytes(temp / "grew.bin", "small at intake");
         TransferItem item = MakeItem(temp / "grew.bin", volume.Path() + "\\dest", "grew.bin", mode);
-        WriteFileOfSize(temp / "grew.bin", 2 * kMiB);  // grew after intake
+        WriteFileOfSize(temp / "grew.bin", 2 * kMiB); // grew after intake
         const std::string contents = ReadFileBytes(temp / "grew.bin");
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
@@ -337,4 +339,4 @@ TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     EXPECT_EQ(item.transferred, item.size);
 }
 
-}  // namespace
+} // namespace

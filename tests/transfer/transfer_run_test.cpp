@@ -49,7 +49,9 @@ protected:
     void Press() { ClickButton(window.Window(), IDC_EXECUTE); }
     bool WaitForRunEnd(DWORD timeoutMs = 30000) {
         return WaitUntil(
-            [&] { return Run().currentIndex.load() == TransferRun::kEnded && !Run().WorkerActive(); },
+            [&] {
+                return Run().currentIndex.load() == TransferRun::kEnded && !Run().WorkerActive();
+            },
             timeoutMs);
     }
     // The end is announced: what the one-second refresh does with the index.
@@ -63,7 +65,7 @@ protected:
 
 TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
     AddFile("done.bin", 1000);
-    StoreTransferred(Items().At(0)->item, 1000);  // finished before the run
+    StoreTransferred(Items().At(0)->item, 1000); // finished before the run
     AddFile("a.bin", 3 * kMiB);
     AddFile("empty.txt", 0);
     AddFile("moved-empty.txt", 0, kModeMove);
@@ -94,7 +96,7 @@ TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
 TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
     window.RunOnThread([&] {
         Run().ExecutePressed();
-        EXPECT_EQ(Button(), "中止");  // the worker's "実行" waits for this thread
+        EXPECT_EQ(Button(), "中止"); // the worker's "実行" waits for this thread
     });
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(WaitUntil([&] { return Button() == "実行"; }));
@@ -108,7 +110,7 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     Press();
     const HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Button(), "中止");  // the run goes on until the box is closed
+    EXPECT_EQ(Button(), "中止"); // the run goes on until the box is closed
     PressOk(box);
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Button(), "実行");
@@ -124,7 +126,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     AddFile("2.bin", 1000);
     Press();
     ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(1)->item) > 0; }));
-    Press();  // Stop
+    Press(); // Stop
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(OwnMessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
@@ -171,25 +173,25 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     Press();
     HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
-    Press();  // Stop: the worker still shows its box
+    Press(); // Stop: the worker still shows its box
     window.Sync();
     EXPECT_EQ(Button(), "実行");
     EXPECT_EQ(Run().Cancel(), 1);
-    Press();  // Execute: waits for the old worker
-    Press();  // ignored while that wait goes on
+    Press(); // Execute: waits for the old worker
+    Press(); // ignored while that wait goes on
     window.Sync();
     EXPECT_TRUE(Run().WorkerActive());
-    EXPECT_EQ(Run().Cancel(), 1);  // never reset under the old worker
+    EXPECT_EQ(Run().Cancel(), 1); // never reset under the old worker
     EXPECT_EQ(OwnMessageBoxes(window.Window()).size(), 1u);
 
-    PressOk(box);  // the old worker ends; the one new run starts and fails the same way
+    PressOk(box); // the old worker ends; the one new run starts and fails the same way
     box = FindOwnMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Run().Cancel(), 0);
     EXPECT_EQ(OwnMessageBoxes(window.Window()).size(), 1u);
     PressOk(box);
     ASSERT_TRUE(WaitForRunEnd());
-    Sleep(500);  // a third worker would show its box by now
+    Sleep(500); // a third worker would show its box by now
     EXPECT_TRUE(OwnMessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
 }
@@ -198,7 +200,7 @@ TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
     AddFile("big.bin", 256 * kMiB);
     Press();
     ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
-    Press();  // Stop; the worker may still be inside its copy
+    Press(); // Stop; the worker may still be inside its copy
     window.RunOnThread([&] {
         Run().WaitForWorker();
         EXPECT_FALSE(Run().WorkerActive());
@@ -207,4 +209,4 @@ TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
     EXPECT_EQ(Button(), "実行");
 }
 
-}  // namespace
+} // namespace
