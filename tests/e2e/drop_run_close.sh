@@ -37,11 +37,12 @@ head -c 7000 /dev/urandom >"$work/src/later.txt"
 dest="$(winepath -w "$work/dest" 2>/dev/null)"
 later="$(winepath -w "$work/src/later.txt" 2>/dev/null)"
 
-# The window (or box) of our program with this exact caption; empty after `seconds`.
+# The shown window (or box) of our program with this exact caption; empty after `seconds`.
 find_window() {
     local caption="$1" seconds="$2" found=""
     for _ in $(seq 1 $((seconds * 10))); do
-        found="$(xdotool search --all --pid "$pid" --name "^${caption}\$" 2>/dev/null | head -n 1)"
+        found="$(xdotool search --all --onlyvisible --pid "$pid" --name "^${caption}\$" \
+            2>/dev/null | head -n 1)"
         [ -n "$found" ] && break
         sleep 0.1
     done
@@ -54,7 +55,13 @@ pid=$!
 
 main="$(find_window "青亀" 30)"
 [ -n "$main" ] || fail "the main window did not appear"
-xdotool windowfocus --sync "$main" || fail "cannot focus the main window"
+# The window may be found a moment before it can take the focus.
+focused=""
+for _ in $(seq 1 50); do
+    xdotool windowfocus --sync "$main" 2>/dev/null && focused=1 && break
+    sleep 0.1
+done
+[ -n "$focused" ] || fail "cannot focus the main window"
 sleep 0.5
 
 # Focus starts in the destination box; Tab goes on to the copy box.
