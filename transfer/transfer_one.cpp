@@ -97,6 +97,11 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
     BOOL copied = CopyItem(item, target, cancel, durability);
     if (!copied && !CancelSet(cancel) && folder.WalkAgainAfter(::GetLastError())) {
+        // The destination may have vanished with the folder, and its free space with it.
+        if (!FreeSpaceCheckPasses(item)) {
+            ShowDiskSpaceError();
+            return TransferOutcome::kFailed;
+        }
         copied = CopyItem(item, target, cancel, durability);
     }
     if (copied) {

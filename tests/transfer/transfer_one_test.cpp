@@ -310,6 +310,22 @@ TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
     }
 }
 
+TEST_F(SmallVolumeTest, FolderThatVanishedIsCheckedForSpaceAgain) {
+    WriteFileBytes(temp / "small.txt", "small");
+    WriteFileOfSize(temp / "big.bin", 2 * kMiB);
+    BOOL cancel = 0;
+    TransferItem small =
+        MakeItem(temp / "small.txt", volume.Path() + "\\dest", "sub\\small.txt", kModeCopy);
+    ASSERT_TRUE(TransferOnThread(small, cancel).result);
+    RemoveTree(volume.Path() + "\\dest"); // the run still knows dest\sub
+    TransferItem big =
+        MakeItem(temp / "big.bin", volume.Path() + "\\dest", "sub\\big.bin", kModeCopy);
+    const TransferResult run = TransferOnThread(big, cancel);
+    EXPECT_FALSE(run.result);
+    ExpectOneBox(run, kDiskCaption, kDiskText);
+    EXPECT_FALSE(FileExists(volume.Path() + "\\dest\\sub\\big.bin"));
+}
+
 TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");

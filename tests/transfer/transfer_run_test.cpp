@@ -145,7 +145,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
 }
 
 TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
-    AddFile("big.bin", 128 * kMiB);
+    AddFile("big.bin", 256 * kMiB);
     Press();
     ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
     AddFile("late.bin", 5000);
