@@ -1,7 +1,7 @@
 #include "ui/transfer_dlg.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 #include <shlobj.h>
 
