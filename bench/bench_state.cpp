@@ -29,31 +29,33 @@ template <typename F> double Time(F&& work) {
     return Milliseconds(start, end);
 }
 
-// The list view and progress bar of the main window, as bare windows of this thread.
+// The list view and progress bar of the main window, in a visible host window of this thread
+// that answers the owner-data list view's text requests as the main window does.
 class QueueWindows {
 public:
     QueueWindows() {
-        m_list.m_hWnd =
-            CreateWindowExA(0, WC_LISTVIEWA, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE | LVS_REPORT,
-                            0, 0, 800, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        m_progress.m_hWnd =
-            CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0, 20, 300, nullptr,
-                            nullptr, GetModuleHandleA(nullptr), nullptr);
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = HostProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "BenchQueueHost";
+        RegisterClassA(&windowClass);
+        m_host = CreateWindowExA(0, "BenchQueueHost", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 840, 640, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+        m_list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA,
+                                        0, 0, 800, 600, m_host, nullptr, nullptr, nullptr);
+        m_progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_VERTICAL, 800, 0, 20,
+                                            300, m_host, nullptr, nullptr, nullptr);
         const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
         for (int column = 0; column < 6; ++column) {
             m_list.InsertColumn(column, headings[column], LVCFMT_LEFT, 100);
         }
         Pump();
     }
-    ~QueueWindows() {
-        DestroyWindow(m_list.m_hWnd);
-        DestroyWindow(m_progress.m_hWnd);
-    }
+    ~QueueWindows() { DestroyWindow(m_host); }
     QueueWindows(const QueueWindows&) = delete;
     QueueWindows& operator=(const QueueWindows&) = delete;
 
     QueueView View() { return QueueView{m_items, m_list, m_progress}; }
-    CListCtrl& List() { return m_list; }
     int Rows() const { return m_list.GetItemCount(); }
 
     // Lets the window paint what it holds.
@@ -66,6 +68,22 @@ public:
     }
 
 private:
+    static LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<QueueWindows*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (message == WM_NOTIFY && self != nullptr &&
+            reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(LVN_GETDISPINFOA)) {
+            QueueView view = self->View();
+            AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(lParam));
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    HWND m_host = nullptr;
     TransferList m_items;
     CListCtrl m_list;
     CProgressCtrl m_progress;
@@ -109,23 +127,6 @@ void Fill(TransferList& items) {
 
 // The list view's own share: the same rows and texts put straight into the control, redraw
 // paused as the load does, with no file and no queue.
-void InsertBareRows(CListCtrl& list) {
-    list.SetRedraw(FALSE);
-    char text[64];
-    for (int i = 0; i < kItems; ++i) {
-        snprintf(text, sizeof text, "photos\\d%04d\\f%03d.jpg", i / 100, i % 100);
-        list.InsertItem(i, text);
-        snprintf(text, sizeof text, "%d", 1000000 + i);
-        list.SetItemText(i, 1, text);
-        list.SetItemText(i, 2, i % 3 == 0 ? "500000" : "0");
-        list.SetItemText(i, 3, i % 3 == 0 ? "49" : "0");
-        list.SetItemText(i, 4, "E:\\backup");
-        list.SetItemText(i, 5, "cp");
-    }
-    list.SetRedraw(TRUE);
-    list.Invalidate();
-}
-
 struct Figures {
     std::vector<double> times;
     void Print(const char* what, const char* target) {
@@ -146,7 +147,6 @@ int main() {
 
     Figures save;
     Figures load;
-    Figures bare;
     for (int round = 0; round < kRounds; ++round) {
         StateHeader header{};
         // Every round after the first replaces the file the previous round wrote.
@@ -165,10 +165,6 @@ int main() {
             return 1;
         }
         QueueWindows::Pump();
-
-        QueueWindows baseline;
-        bare.times.push_back(Time([&] { InsertBareRows(baseline.List()); }));
-        QueueWindows::Pump();
     }
 
     CFileStatus status;
@@ -176,7 +172,6 @@ int main() {
     printf("state file: %llu bytes\n", static_cast<unsigned long long>(status.m_size));
     save.Print("save (written, flushed and put in place)", " (target under 2000 ms)");
     load.Print("load into a visible list view", " (target under 2000 ms)");
-    bare.Print("for comparison, the same rows put straight into the list view", "");
     fflush(stdout);
     return 0;
 }

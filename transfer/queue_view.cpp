@@ -4,20 +4,11 @@
 
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts) {
     view.items.Append(item);
-    const int index = view.items.Count() - 1;
-    const TransferList::Entry stored = view.items.At(index);
-    const TransferItem& record = stored->item;
-    const int32_t transferred = texts == RowTexts::kComputed ? LoadTransferred(record) : 0;
-    const int32_t percent = texts == RowTexts::kComputed ? PercentageOf(record.size, transferred) : 0;
-    stored->shownSize = record.size;
-    stored->shownTransferred = transferred;
-
-    view.list.InsertItem(index, record.name);
-    view.list.SetItemText(index, 1, FormatDecimal(record.size).text);
-    view.list.SetItemText(index, 2, FormatDecimal(transferred).text);
-    view.list.SetItemText(index, 3, FormatDecimal(percent).text);
-    view.list.SetItemText(index, 4, record.destination);
-    view.list.SetItemText(index, 5, TypeLabel(record.mode));
+    const int count = view.items.Count();
+    const TransferList::Entry stored = view.items.At(count - 1);
+    stored->shownSize = stored->item.size;
+    stored->shownTransferred = texts == RowTexts::kComputed ? LoadTransferred(stored->item) : 0;
+    view.list.SetItemCountEx(count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 void RefreshQueueRow(QueueView& view, int index) {
@@ -28,21 +19,49 @@ void RefreshQueueRow(QueueView& view, int index) {
     const int32_t size = entry->item.size;
     const int32_t transferred = LoadTransferred(entry->item);
     if (size == entry->shownSize && transferred == entry->shownTransferred) {
-        return;  // the row already shows these values; the percentage follows from them
-    }
-    if (size != entry->shownSize) {
-        view.list.SetItemText(index, 1, FormatDecimal(size).text);
-    }
-    if (transferred != entry->shownTransferred) {
-        view.list.SetItemText(index, 2, FormatDecimal(transferred).text);
-    }
-    const int32_t oldPercent = PercentageOf(entry->shownSize, entry->shownTransferred);
-    const int32_t percent = PercentageOf(size, transferred);
-    if (percent != oldPercent) {
-        view.list.SetItemText(index, 3, FormatDecimal(percent).text);
+        return;  // the row already shows these values
     }
     entry->shownSize = size;
     entry->shownTransferred = transferred;
+    view.list.RedrawItems(index, index);
+}
+
+void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
+    LVITEMA& cell = request->item;
+    if ((cell.mask & LVIF_TEXT) == 0 || cell.pszText == nullptr || cell.cchTextMax <= 0) {
+        return;
+    }
+    cell.pszText[0] = '\0';
+    const TransferList::Entry entry = view.items.At(cell.iItem);
+    if (!entry) {
+        return;
+    }
+    const TransferItem& record = entry->item;
+    DecimalText number{};
+    const char* text = "";
+    switch (cell.iSubItem) {
+    case 0:
+        text = record.name;
+        break;
+    case 1:
+        text = (number = FormatDecimal(entry->shownSize)).text;
+        break;
+    case 2:
+        text = (number = FormatDecimal(entry->shownTransferred)).text;
+        break;
+    case 3:
+        text = (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
+        break;
+    case 4:
+        text = record.destination;
+        break;
+    case 5:
+        text = TypeLabel(record.mode);
+        break;
+    default:
+        break;
+    }
+    ::lstrcpynA(cell.pszText, text, cell.cchTextMax);
 }
 
 void ShowQueueTotals(QueueView& view) {

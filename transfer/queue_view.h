@@ -1,5 +1,10 @@
 // QueueView: the queue together with the list view and progress bar that show it; row i
 // always shows item i. Intake, the state file and the refresh add and update rows through it.
+// The list view is owner-data (LVS_OWNERDATA): it stores no rows of its own, which would cost
+// more than the item itself, and asks its parent for every text it paints or is asked for;
+// the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 1..3 show the values
+// last taken into the row (QueuedItem's shown fields), so they change only when a row is
+// added or refreshed, as they would with stored texts.
 #pragma once
 
 #include "framework/list_ctrl.h"
@@ -18,8 +23,11 @@ enum class RowTexts { kTakenIn, kComputed };
 // transferred and percentage on restore, destination and type label.
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts);
 
-// Rewrites columns 1..3 of row `index` where they differ from what the row shows.
+// Takes the current size and transferred count into row `index`, repainting it if they changed.
 void RefreshQueueRow(QueueView& view, int index);
+
+// Answers the list view's LVN_GETDISPINFO for a row's text.
+void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request);
 
 // Sets the progress bar to 0..total and its position to done.
 void ShowQueueTotals(QueueView& view);

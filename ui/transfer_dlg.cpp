@@ -83,6 +83,7 @@ BEGIN_MESSAGE_MAP(CTransferDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDC_SHRINK, OnShrink)
     ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
+    ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
 END_MESSAGE_MAP()
 
 BOOL CTransferDlg::OnInitDialog() {
@@ -267,5 +268,11 @@ void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
             RemoveQueueRow(queue, mark);
         }
     }
+    *result = 0;
+}
+
+void CTransferDlg::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
+    QueueView view = Queue();
+    AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header));
     *result = 0;
 }

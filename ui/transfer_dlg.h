@@ -44,6 +44,8 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnShrink();
     void OnListKeyDown(NMHDR* header, LRESULT* result);
+    // The owner-data list view asks for every text it shows.
+    void OnListGetDispInfo(NMHDR* header, LRESULT* result);
 
 private:
     bool m_closeWaiting = false;  // a close is waiting for a stopped worker

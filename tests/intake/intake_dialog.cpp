@@ -35,6 +35,7 @@ BOOL IntakeDialog::OnInitDialog() {
 BEGIN_MESSAGE_MAP(IntakeDialog, CDialog)
 ON_WM_DROPFILES()
 ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
+ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
 if (message == kProbeMessage) {
     OnProbe();
     return true;
@@ -67,4 +68,10 @@ void IntakeDialog::OnProbe() {
     if (m_probe && !m_probe(*this)) {
         PostMessage(kProbeMessage);
     }
+}
+
+void IntakeDialog::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
+    QueueView view = Queue();
+    AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header));
+    *result = 0;
 }

@@ -43,6 +43,8 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnDropFiles(HDROP drop);
     void OnListKeyDown(NMHDR* header, LRESULT* result);
+    // The owner-data list view asks for every text it shows.
+    void OnListGetDispInfo(NMHDR* header, LRESULT* result);
     void OnProbe();
 };
 

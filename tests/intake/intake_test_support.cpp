@@ -56,9 +56,8 @@ bool IntakeWindowThread::ListRepaintsOnChange() {
     m_thread->RunOnThread([&] {
         const HWND list = m_dialog->m_list.m_hWnd;
         ValidateRect(list, nullptr);
-        m_dialog->m_list.InsertItem(0, "probe");
+        m_dialog->m_list.RedrawItems(0, m_dialog->m_list.GetItemCount() - 1);
         repaints = GetUpdateRect(list, nullptr, FALSE) != FALSE;
-        m_dialog->m_list.DeleteItem(0);
     });
     return repaints;
 }

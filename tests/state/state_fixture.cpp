@@ -12,25 +12,6 @@ CurrentFolder::~CurrentFolder() {
     SetCurrentDirectoryA(m_previous);
 }
 
-QueueWindow::QueueWindow() {
-    InitCommonControls();
-    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0, 600, 300,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP | PBS_VERTICAL, 0, 0, 20,
-                                      300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    EXPECT_NE(list.m_hWnd, nullptr);
-    EXPECT_NE(progress.m_hWnd, nullptr);
-    const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
-    for (int column = 0; column < 6; ++column) {
-        list.InsertColumn(column, headings[column], LVCFMT_LEFT, 80);
-    }
-}
-
-QueueWindow::~QueueWindow() {
-    DestroyWindow(list.m_hWnd);
-    DestroyWindow(progress.m_hWnd);
-}
-
 std::vector<std::vector<std::string>> QueueWindow::Rows() const {
     return testing_support::ListRows(list.m_hWnd);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/state_file.h"
+#include "tests/support/queue_list_host.h"
 #include "tests/support/window_test.h"
 
 // Makes `folder` the current folder and restores the previous one at the end.
@@ -22,23 +23,12 @@ private:
     char m_previous[MAX_PATH] = "";
 };
 
-// A queue shown in a bare list view with the window's six columns, and a progress bar, both
-// windows of the calling thread.
-class QueueWindow {
+// A queue shown as the main window shows it, in windows of the calling thread.
+class QueueWindow : public testing_support::QueueListHost {
 public:
-    QueueWindow();
-    ~QueueWindow();
-    QueueWindow(const QueueWindow&) = delete;
-    QueueWindow& operator=(const QueueWindow&) = delete;
-
-    QueueView View() { return QueueView{items, list, progress}; }
     std::vector<std::vector<std::string>> Rows() const;
     // The records as the list holds them.
     std::vector<TransferItem> Records() const;
-
-    TransferList items;
-    CListCtrl list;
-    CProgressCtrl progress;
 };
 
 // Everything one start of the program keeps: the header buffer, the destination, the queue.

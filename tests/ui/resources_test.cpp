@@ -172,7 +172,7 @@ const TemplateSpec kTemplates[] = {
          {IDC_EXECUTE, "Button", "実行", 207, 139, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
          {IDC_BROWSE, "Button", "参照", 159, 125, 36, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
          {IDC_QUEUE_LIST, "SysListView32", "", 17, 7, 241, 114,
-          kChild | LVS_REPORT | WS_BORDER | WS_TABSTOP},
+          kChild | LVS_REPORT | LVS_OWNERDATA | WS_BORDER | WS_TABSTOP},
          {IDC_SHRINK, "Button", "縮小", 207, 162, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
          {IDC_PROGRESS, "msctls_progress32", "", 271, 18, 18, 165,
           kChild | PBS_VERTICAL | PBS_SMOOTH | WS_BORDER},

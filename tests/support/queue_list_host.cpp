@@ -1,0 +1,42 @@
+#include "tests/support/queue_list_host.h"
+
+namespace testing_support {
+
+QueueListHost::QueueListHost() {
+    InitCommonControls();
+    static const char kClass[] = "AogameQueueListHost";
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HostProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kClass;
+    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    m_host = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 640, 320, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), this);
+    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                                  600, 300, m_host, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_VERTICAL, 600, 0, 20,
+                                      300, m_host, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
+    for (int column = 0; column < 6; ++column) {
+        list.InsertColumn(column, headings[column], LVCFMT_LEFT, 80);
+    }
+}
+
+QueueListHost::~QueueListHost() { DestroyWindow(m_host); }
+
+LRESULT CALLBACK QueueListHost::HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<QueueListHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NOTIFY && self != nullptr &&
+        reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(LVN_GETDISPINFOA)) {
+        QueueView view = self->View();
+        AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace testing_support
