@@ -16,6 +16,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 ours() { wine "$exe" "$@" </dev/null; }
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "fixtures in $work (1 GiB file, 10,000 files of 4 KiB in 100 folders)"
 echo "best of $rounds rounds ((a): of $((rounds * 3)) runs); every sample is listed below the table"
@@ -31,15 +32,21 @@ done
 sync
 
 a_ours=(); a_cp=(); b_ours=(); b_bare=(); b_cp=(); c_ours=(); c_bare=()
+a_ours_big() {
+    fresh "$work/out"
+    a_ours+=("$(ours ours-copy "$(win "$work/one/big.bin")" "$(win "$work/out")")")
+}
 for _ in $(seq 1 "$rounds"); do
     # (a) one big file, copy mode; it is quick and the most sensitive to other load, so it
-    # alternates with cp a few times per round
-    for _ in 1 2 3; do
-        fresh "$work/out"
-        a_ours+=("$(ours ours-copy "$(win "$work/one/big.bin")" "$(win "$work/out")")")
+    # runs three times per round, ours and cp taking turns at going first, after a copy that
+    # is not counted: whichever big write comes first after the tree cases is slow
+    fresh "$work/out"; cp "$work/one/big.bin" "$work/out/big.bin"
+    for turn in 1 2 3; do
+        if [ $((turn % 2)) -eq 1 ]; then a_ours_big; fi
         fresh "$work/out"
         t0=$(now); cp "$work/one/big.bin" "$work/out/big.bin"; t1=$(now)
         a_cp+=("$(elapsed "$t0" "$t1")")
+        if [ $((turn % 2)) -eq 0 ]; then a_ours_big; fi
     done
 
     # (b) the tree, copy mode: ours makes its folders, the bare loop finds them made
@@ -60,16 +67,20 @@ for _ in $(seq 1 "$rounds"); do
     c_bare+=("$(ours bare-move "$(win "$work/moving")" "$(win "$work/out")")")
 done
 
-row() {  # label ours baseline baseline-name
-    awk -v l="$1" -v o="$2" -v b="$3" -v n="$4" \
-        'BEGIN { printf "%-34s ours %8.3f s   %-10s %8.3f s   ratio %5.2f\n", l, o, n, b, o / b }'
+row() {  # label baseline-name ours-samples... -- baseline-samples...
+    local label="$1" name="$2"; shift 2
+    local o=() b=(); while [ "$1" != "--" ]; do o+=("$1"); shift; done; shift; b=("$@")
+    awk -v l="$label" -v n="$name" -v o="$(best "${o[@]}")" -v b="$(best "${b[@]}")" \
+        -v om="$(median "${o[@]}")" -v bm="$(median "${b[@]}")" \
+        'BEGIN { printf "%-32s ours %7.3f s  %-9s %7.3f s  ratio %5.2f   (medians %.3f / %.3f: %.2f)\n",
+                 l, o, n, b, o / b, om, bm, om / bm }'
 }
 echo
-row "(a) 1 GiB file, copy" "$(best "${a_ours[@]}")" "$(best "${a_cp[@]}")" "cp"
-row "(b) 10,000 files, copy" "$(best "${b_ours[@]}")" "$(best "${b_bare[@]}")" "CopyFileA"
-row "    (reference)" "$(best "${b_ours[@]}")" "$(best "${b_cp[@]}")" "cp -r"
-row "(c) 10,000 files, move (rename)" "$(best "${c_ours[@]}")" "$(best "${c_bare[@]}")" "MoveFileA"
-echo "ratio = our seconds / baseline seconds; targets: (a) <= 1.11 (0.9 of cp's speed), (b) and (c) <= 1.5"
+row "(a) 1 GiB file, copy" "cp" "${a_ours[@]}" -- "${a_cp[@]}"
+row "(b) 10,000 files, copy" "CopyFileA" "${b_ours[@]}" -- "${b_bare[@]}"
+row "    (reference)" "cp -r" "${b_ours[@]}" -- "${b_cp[@]}"
+row "(c) 10,000 files, move (rename)" "MoveFileA" "${c_ours[@]}" -- "${c_bare[@]}"
+echo "best of each; ratio = our seconds / baseline seconds; targets: (a) <= 1.11 (0.9 of cp's speed), (b) and (c) <= 1.5"
 echo
 echo "samples (s): (a) ours ${a_ours[*]} | cp ${a_cp[*]}"
 echo "             (b) ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_cp[*]}"
