@@ -6,111 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "state/state_file.h"
+#include "tests/support/queue_list_host.h"
 
 namespace {
 
 constexpr int kItems = 100000;
 constexpr int kRounds = 3;
 
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
+// Lets the windows paint what they hold.
+void Pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
-
-template <typename F> double Time(F&& work) {
-    LARGE_INTEGER start;
-    LARGE_INTEGER end;
-    QueryPerformanceCounter(&start);
-    work();
-    QueryPerformanceCounter(&end);
-    return Milliseconds(start, end);
-}
-
-// The list view and progress bar of the main window, in a visible host window of this thread
-// that answers the owner-data list view's text requests as the main window does.
-class QueueWindows {
-public:
-    QueueWindows() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "BenchQueueHost";
-        RegisterClassA(&windowClass);
-        m_host = CreateWindowExA(0, "BenchQueueHost", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 840, 640, nullptr, nullptr, GetModuleHandleA(nullptr), this);
-        m_list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA,
-                                        0, 0, 800, 600, m_host, nullptr, nullptr, nullptr);
-        m_progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_VERTICAL, 800, 0, 20,
-                                            300, m_host, nullptr, nullptr, nullptr);
-        const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
-        for (int column = 0; column < 6; ++column) {
-            m_list.InsertColumn(column, headings[column], LVCFMT_LEFT, 100);
-        }
-        Pump();
-    }
-    ~QueueWindows() { DestroyWindow(m_host); }
-    QueueWindows(const QueueWindows&) = delete;
-    QueueWindows& operator=(const QueueWindows&) = delete;
-
-    QueueView View() { return QueueView{m_items, m_list, m_progress}; }
-    int Rows() const { return m_list.GetItemCount(); }
-
-    // Lets the window paint what it holds.
-    static void Pump() {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-
-private:
-    static LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<QueueWindows*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (message == WM_NOTIFY && self != nullptr &&
-            reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(LVN_GETDISPINFOA)) {
-            QueueView view = self->View();
-            AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(lParam));
-            return 0;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    HWND m_host = nullptr;
-    TransferList m_items;
-    CListCtrl m_list;
-    CProgressCtrl m_progress;
-};
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char base[MAX_PATH] = "";
-        GetTempPathA(sizeof base, base);
-        GetCurrentDirectoryA(sizeof m_previous, m_previous);
-        m_path = std::string(base) + "aogame-bench-state-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_path.c_str(), nullptr);
-        SetCurrentDirectoryA(m_path.c_str());
-    }
-    ~ScratchFolder() {
-        SetCurrentDirectoryA(m_previous);
-        DeleteFileA((m_path + "\\" + kStateFileName).c_str());
-        RemoveDirectoryA(m_path.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-private:
-    char m_previous[MAX_PATH] = "";
-    std::string m_path;
-};
 
 void Fill(TransferList& items) {
     for (int i = 0; i < kItems; ++i) {
@@ -141,7 +53,7 @@ struct Figures {
 
 int main() {
     InitCommonControls();
-    ScratchFolder folder;
+    bench::ScratchFolder folder("aogame-bench-state");
     TransferList items;
     Fill(items);
 
@@ -150,21 +62,22 @@ int main() {
     for (int round = 0; round < kRounds; ++round) {
         StateHeader header{};
         // Every round after the first replaces the file the previous round wrote.
-        save.times.push_back(Time([&] { SaveState(header, "E:\\backup", items); }));
+        save.times.push_back(bench::TimeMs([&] { SaveState(header, "E:\\backup", items); }));
 
-        QueueWindows windows;
+        testing_support::QueueListHost windows(true);
+        Pump();
         StateHeader loadedHeader{};
         CString destination;
-        load.times.push_back(Time([&] {
+        load.times.push_back(bench::TimeMs([&] {
             CFile file;
             QueueView view = windows.View();
             LoadState(file, loadedHeader, destination, view);
         }));
-        if (windows.Rows() != kItems) {
-            printf("load: %d rows instead of %d\n", windows.Rows(), kItems);
+        if (windows.list.GetItemCount() != kItems) {
+            printf("load: %d rows instead of %d\n", windows.list.GetItemCount(), kItems);
             return 1;
         }
-        QueueWindows::Pump();
+        Pump();
     }
 
     CFileStatus status;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "res/resource.h"
 #include "ui/transfer_dlg.h"
 
@@ -15,13 +16,6 @@ constexpr int kRows = 100000;
 constexpr int kTicks = 20;
 constexpr int32_t kSize = 1000000;
 constexpr UINT kRunBench = WM_APP + 40;
-
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
-}
 
 class BenchDialog : public CTransferDlg {
 protected:
@@ -46,7 +40,7 @@ private:
         QueryPerformanceCounter(&start);
         OnTimer(1);
         QueryPerformanceCounter(&end);
-        return Milliseconds(start, end);
+        return bench::Milliseconds(start, end);
     }
 
     void Run() {
@@ -69,7 +63,7 @@ private:
         m_list.SetRedraw(TRUE);
         ::UpdateWindow(m_hWnd);
         QueryPerformanceCounter(&end);
-        printf("fill: %d rows added in %.0f ms\n", kRows, Milliseconds(start, end));
+        printf("fill: %d rows added in %.0f ms\n", kRows, bench::Milliseconds(start, end));
 
         m_run.running.store(1);
         m_run.currentIndex.store(kRows - 1);
@@ -98,35 +92,12 @@ private:
     }
 };
 
-// The window loads init.dat from the current folder: give it an empty one of its own.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char base[MAX_PATH] = "";
-        GetTempPathA(sizeof base, base);
-        GetCurrentDirectoryA(sizeof m_previous, m_previous);
-        m_path = std::string(base) + "aogame-bench-timer-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_path.c_str(), nullptr);
-        SetCurrentDirectoryA(m_path.c_str());
-    }
-    ~ScratchFolder() {
-        SetCurrentDirectoryA(m_previous);
-        DeleteFileA((m_path + "\\init.dat").c_str());
-        RemoveDirectoryA(m_path.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-private:
-    char m_previous[MAX_PATH] = "";
-    std::string m_path;
-};
-
 }  // namespace
 
 int main() {
     InitCommonControls();
-    ScratchFolder folder;
+    // The window loads init.dat from the current folder: give it an empty one of its own.
+    bench::ScratchFolder folder("aogame-bench-timer");
     BenchDialog dialog;
     dialog.DoModal();
     fflush(stdout);

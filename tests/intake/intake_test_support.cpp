@@ -164,38 +164,9 @@ HeldOpen::~HeldOpen() {
     }
 }
 
-namespace {
-
-struct BoxSearch {
-    HWND main;
-    const std::string* caption;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxOfThread(HWND candidate, LPARAM data) {
-    auto* search = reinterpret_cast<BoxSearch*>(data);
-    char className[32] = "";
-    GetClassNameA(candidate, className, sizeof className);
-    if (candidate != search->main && strcmp(className, "#32770") == 0 &&
-        IsWindowVisible(candidate) && WindowText(candidate) == *search->caption) {
-        search->found = candidate;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
 HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs) {
     const DWORD thread = GetWindowThreadProcessId(window.Window(), nullptr);
-    BoxSearch search{window.Window(), &caption, nullptr};
-    WaitUntil(
-        [&] {
-            EnumThreadWindows(thread, FindBoxOfThread, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        timeoutMs);
-    return search.found;
+    return FindMessageBox(caption, timeoutMs, thread);
 }
 
 bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs) {

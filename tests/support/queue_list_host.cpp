@@ -2,7 +2,7 @@
 
 namespace testing_support {
 
-QueueListHost::QueueListHost() {
+QueueListHost::QueueListHost(bool visible) {
     InitCommonControls();
     static const char kClass[] = "AogameQueueListHost";
     WNDCLASSA windowClass{};
@@ -10,10 +10,12 @@ QueueListHost::QueueListHost() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kClass;
     RegisterClassA(&windowClass);  // fails harmlessly when already registered
-    m_host = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 640, 320, nullptr, nullptr,
+    const DWORD shown = visible ? WS_VISIBLE : 0;
+    m_host = CreateWindowExA(0, kClass, "", WS_POPUP | shown, 0, 0, 640, 320, nullptr, nullptr,
                              GetModuleHandleA(nullptr), this);
-    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 0,
-                                  600, 300, m_host, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | shown | LVS_REPORT | LVS_OWNERDATA,
+                                  0, 0, 600, 300, m_host, reinterpret_cast<HMENU>(1), nullptr,
+                                  nullptr);
     progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_VERTICAL, 600, 0, 20,
                                       300, m_host, reinterpret_cast<HMENU>(2), nullptr, nullptr);
     const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};

@@ -9,7 +9,8 @@ namespace testing_support {
 
 class QueueListHost {
 public:
-    QueueListHost();
+    // A visible host paints its rows, as the main window does.
+    explicit QueueListHost(bool visible = false);
     ~QueueListHost();
     QueueListHost(const QueueListHost&) = delete;
     QueueListHost& operator=(const QueueListHost&) = delete;

@@ -201,50 +201,46 @@ std::vector<std::vector<std::string>> ListRows(HWND list) {
 namespace {
 
 struct BoxSearch {
-    const std::string* caption;
-    HWND found;
-    bool ownProcessOnly = false;
+    const std::string* caption;  // null: any caption
+    DWORD threadId;              // 0: any thread of this process
+    HWND exclude;
+    std::vector<HWND> found;
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM data) {
+BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     auto* search = reinterpret_cast<BoxSearch*>(data);
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &process);
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (search->ownProcessOnly && process != GetCurrentProcessId()) {
-        return TRUE;
-    }
-    if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
-        WindowText(window) == *search->caption) {
-        search->found = window;
-        return FALSE;
+    if (window != search->exclude && process == GetCurrentProcessId() &&
+        (search->threadId == 0 || thread == search->threadId) &&
+        strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+        (search->caption == nullptr || WindowText(window) == *search->caption)) {
+        search->found.push_back(window);
     }
     return TRUE;
 }
 
 }  // namespace
 
-HWND FindMessageBox(const std::string& caption, DWORD timeoutMs) {
-    BoxSearch search{&caption, nullptr};
-    WaitUntil(
-        [&] {
-            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        timeoutMs);
+std::vector<HWND> MessageBoxes(HWND exclude, DWORD threadId) {
+    BoxSearch search{nullptr, threadId, exclude, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-HWND FindProcessMessageBox(const std::string& caption, DWORD timeoutMs) {
-    BoxSearch search{&caption, nullptr, true};
+HWND FindMessageBox(const std::string& caption, DWORD timeoutMs, DWORD threadId) {
+    HWND found = nullptr;
     WaitUntil(
         [&] {
-            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            BoxSearch search{&caption, threadId, nullptr, {}};
+            EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
+            found = search.found.empty() ? nullptr : search.found.front();
+            return found != nullptr;
         },
         timeoutMs);
-    return search.found;
+    return found;
 }
 
 std::string MessageBoxText(HWND box) {

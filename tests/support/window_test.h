@@ -58,11 +58,12 @@ int ListRowCount(HWND list);
 std::string ListCell(HWND list, int row, int column);
 std::vector<std::vector<std::string>> ListRows(HWND list);
 
-// A top-level dialog-class window (message boxes are "#32770") with this caption, waiting up
-// to timeoutMs; null when none appears.
-HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
-// The same, among this process's windows only: test programs run side by side on one desktop.
-HWND FindProcessMessageBox(const std::string& caption, DWORD timeoutMs = 10000);
+// A visible dialog-class window of this process (message boxes are "#32770") with this
+// caption, optionally of one thread, waiting up to timeoutMs; null when none appears. Only
+// this process's windows count: other test programs run beside this one on the display.
+HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = 10000, DWORD threadId = 0);
+// Every such window of this process (or of one thread) but `exclude`.
+std::vector<HWND> MessageBoxes(HWND exclude = nullptr, DWORD threadId = 0);
 std::string MessageBoxText(HWND box);
 // Presses the box's OK (or only) button and waits for the box to go away.
 bool PressOk(HWND box, DWORD timeoutMs = 10000);

@@ -29,49 +29,6 @@ TransferItem MakeItem(const std::string& source, const std::string& destination,
     return item;
 }
 
-namespace {
-
-struct BoxSearch {
-    const std::string* caption; // null: any box
-    HWND exclude;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<BoxSearch*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char className[32] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (window != search->exclude && process == GetCurrentProcessId() &&
-        strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
-        (search->caption == nullptr || testing_support::WindowText(window) == *search->caption)) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-} // namespace
-
-std::vector<HWND> OwnMessageBoxes(HWND exclude) {
-    BoxSearch search{nullptr, exclude, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs) {
-    HWND found = nullptr;
-    testing_support::WaitUntil(
-        [&] {
-            BoxSearch search{&caption, nullptr, {}};
-            EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
-            found = search.found.empty() ? nullptr : search.found.front();
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-}
-
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel) {
     TransferResult outcome;
     std::atomic<bool> done{false};
@@ -81,7 +38,7 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel) {
     });
     const DWORD start = GetTickCount();
     while (!done) {
-        for (HWND box : OwnMessageBoxes()) {
+        for (HWND box : testing_support::MessageBoxes()) {
             outcome.boxes.push_back(
                 {testing_support::WindowText(box), testing_support::MessageBoxText(box)});
             testing_support::PressOk(box);

@@ -20,11 +20,6 @@ struct ShownBox {
     std::string text;
 };
 
-// Boxes of this process only: other test programs run beside this one.
-HWND FindOwnMessageBox(const std::string& caption, DWORD timeoutMs);
-// Every box of this process but `exclude` (a dialog of the test's own).
-std::vector<HWND> OwnMessageBoxes(HWND exclude = nullptr);
-
 struct TransferResult {
     bool result = false;
     std::vector<ShownBox> boxes; // every box shown, each answered with OK

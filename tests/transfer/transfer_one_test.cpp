@@ -181,7 +181,7 @@ TEST(TransferOne, MessageBoxHasNoOwner) {
     BOOL cancel = 0;
     std::atomic<bool> result{true};
     std::thread worker([&] { result = TransferOne(item, cancel); });
-    const HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
+    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_EQ(MessageBoxText(box), kCopyErrorText);

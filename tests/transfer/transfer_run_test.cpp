@@ -108,7 +108,7 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     Items().At(1)->item.size = 10;
     AddFile("2.bin", 1000);
     Press();
-    const HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
+    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Button(), "中止"); // the run goes on until the box is closed
     PressOk(box);
@@ -128,7 +128,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(1)->item) > 0; }));
     Press(); // Stop
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(OwnMessageBoxes(window.Window()).empty());
+    EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
@@ -171,7 +171,7 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
     Items().At(0)->item.size = 10;
     Press();
-    HWND box = FindOwnMessageBox(kCopyErrorCaption, 20000);
+    HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
     Press(); // Stop: the worker still shows its box
     window.Sync();
@@ -182,17 +182,17 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     window.Sync();
     EXPECT_TRUE(Run().WorkerActive());
     EXPECT_EQ(Run().Cancel(), 1); // never reset under the old worker
-    EXPECT_EQ(OwnMessageBoxes(window.Window()).size(), 1u);
+    EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
 
     PressOk(box); // the old worker ends; the one new run starts and fails the same way
-    box = FindOwnMessageBox(kCopyErrorCaption, 20000);
+    box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Run().Cancel(), 0);
-    EXPECT_EQ(OwnMessageBoxes(window.Window()).size(), 1u);
+    EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
     PressOk(box);
     ASSERT_TRUE(WaitForRunEnd());
     Sleep(500); // a third worker would show its box by now
-    EXPECT_TRUE(OwnMessageBoxes(window.Window()).empty());
+    EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
 }
 

@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     PostClose(Window());
-    const HWND box = FindProcessMessageBox(AfxGetAppName());
+    const HWND box = FindMessageBox(AfxGetAppName());
     ASSERT_NE(box, nullptr) << "no file-error message";
     EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
     EXPECT_TRUE(PressOk(box));
@@ -123,11 +123,11 @@ TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnEmptyWindow) {
         return m_dialog;
     });
     // The box comes first, while set-up still runs.
-    const HWND box = FindProcessMessageBox(AfxGetAppName());
+    const HWND box = FindMessageBox(AfxGetAppName());
     ASSERT_NE(box, nullptr) << "no file-error message at start-up";
     EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
     EXPECT_TRUE(PressOk(box));
-    const HWND main = FindProcessMessageBox("青亀");
+    const HWND main = FindMessageBox("青亀");
     ASSERT_NE(main, nullptr) << "the window did not open after the error";
     EXPECT_EQ(ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)), 0);
     EXPECT_EQ(ControlText(main, IDC_DESTINATION), "");

@@ -40,7 +40,7 @@ HWND FindOwnedDialog(HWND owner, const std::string& caption, DWORD timeoutMs = 5
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            found = FindProcessMessageBox(caption, 0);
+            found = FindMessageBox(caption, 0);
             return found != nullptr && GetWindow(found, GW_OWNER) == owner;
         },
         timeoutMs);
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
     EXPECT_FALSE(m_thread->WaitForEnd(300)) << "a key closed the window";
     EXPECT_EQ(ButtonText(), "実行") << "a key pressed Execute";
     EXPECT_EQ(m_dialog->m_run.WorkerActive(), false);
-    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 1500), nullptr) << "a key started a run";
+    EXPECT_EQ(FindMessageBox(kEndCaption, 1500), nullptr) << "a key started a run";
 }
 
 TEST_F(MainWindowTest, DeleteRemovesOnlyTheSelectionMarkItem) {
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, OtherSystemCommandsGoOnToDefaultProcessing) {
               m_dialog->m_hIcon);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) == FALSE; }, 5000));
-    EXPECT_EQ(FindProcessMessageBox("バージョン情報 Veltrano", 300), nullptr);
+    EXPECT_EQ(FindMessageBox("バージョン情報 Veltrano", 300), nullptr);
 }
 
 namespace {

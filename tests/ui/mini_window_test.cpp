@@ -15,7 +15,7 @@ protected:
         ClickButton(Window(), IDC_SHRINK);
         HWND mini = nullptr;
         WaitUntil([&] {
-            mini = FindProcessMessageBox(kMiniCaption, 0);
+            mini = FindMessageBox(kMiniCaption, 0);
             return mini != nullptr;
         });
         return mini;
@@ -107,7 +107,7 @@ TEST_F(MiniWindowTest, EmptyDestinationMessageIsOwnedByTheMainWindow) {
     const HWND mini = Shrink();
     ASSERT_NE(mini, nullptr);
     PostDrop(mini, {m_files / "src\\one.txt"});
-    const HWND box = FindProcessMessageBox("転送先を先に入力汁！");
+    const HWND box = FindMessageBox("転送先を先に入力汁！");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
     EXPECT_TRUE(PressOk(box));

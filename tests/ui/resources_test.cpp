@@ -209,22 +209,22 @@ const TemplateSpec kTemplates[] = {
 }  // namespace
 
 TEST(ResourcesTest, DialogTemplatesAreExactlyAsLaidOut) {
-    for (const TemplateSpec& spec : kTemplates) {
-        SCOPED_TRACE("template " + std::to_string(spec.id));
-        const ParsedTemplate parsed = ReadTemplate(spec.id);
+    for (const TemplateSpec& expected : kTemplates) {
+        SCOPED_TRACE("template " + std::to_string(expected.id));
+        const ParsedTemplate parsed = ReadTemplate(expected.id);
         EXPECT_EQ(parsed.x, 0);
         EXPECT_EQ(parsed.y, 0);
-        EXPECT_EQ(parsed.cx, spec.cx);
-        EXPECT_EQ(parsed.cy, spec.cy);
-        EXPECT_EQ(parsed.style, spec.style) << std::hex << (parsed.style ^ spec.style);
-        EXPECT_EQ(parsed.exStyle, spec.exStyle);
-        EXPECT_EQ(parsed.caption, spec.caption);
-        EXPECT_EQ(parsed.pointSize, spec.pointSize);
-        EXPECT_EQ(parsed.weight, spec.weight);
-        EXPECT_EQ(parsed.typeface, spec.typeface);
-        ASSERT_EQ(parsed.controls.size(), spec.controls.size());
-        for (size_t i = 0; i < spec.controls.size(); ++i) {
-            const ControlSpec& want = spec.controls[i];
+        EXPECT_EQ(parsed.cx, expected.cx);
+        EXPECT_EQ(parsed.cy, expected.cy);
+        EXPECT_EQ(parsed.style, expected.style) << std::hex << (parsed.style ^ expected.style);
+        EXPECT_EQ(parsed.exStyle, expected.exStyle);
+        EXPECT_EQ(parsed.caption, expected.caption);
+        EXPECT_EQ(parsed.pointSize, expected.pointSize);
+        EXPECT_EQ(parsed.weight, expected.weight);
+        EXPECT_EQ(parsed.typeface, expected.typeface);
+        ASSERT_EQ(parsed.controls.size(), expected.controls.size());
+        for (size_t i = 0; i < expected.controls.size(); ++i) {
+            const ControlSpec& want = expected.controls[i];
             const ParsedControl& got = parsed.controls[i];
             SCOPED_TRACE("control " + std::to_string(i) + " id " + std::to_string(want.id));
             EXPECT_EQ(got.id, want.id);

@@ -86,7 +86,7 @@ TEST_F(RunTest, DropWithAnEmptyDestinationIsRefused) {
     WriteFileOfSize(m_files / "src\\one.txt", 10);
     Open();
     PostDrop(Window(), {m_files / "src\\one.txt"});
-    const HWND box = FindProcessMessageBox(kEmptyDestinationCaption);
+    const HWND box = FindMessageBox(kEmptyDestinationCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), kEmptyDestinationText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
@@ -124,7 +124,7 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
         EXPECT_EQ(row[3], "100");
     }
     // Announced once: the next ticks stay quiet.
-    EXPECT_EQ(FindProcessMessageBox(kEndCaption, 2500), nullptr);
+    EXPECT_EQ(FindMessageBox(kEndCaption, 2500), nullptr);
 
     // A second run over finished items ends at once and is announced again.
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
@@ -159,7 +159,7 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
               MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),
               MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-    const HWND error = FindProcessMessageBox("コピーエラー", 20000);
+    const HWND error = FindMessageBox("コピーエラー", 20000);
     ASSERT_NE(error, nullptr) << "no copy error for the missing source";
     const std::string before = ReadFileBytes(m_folder / "init.dat");
 
@@ -168,7 +168,7 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     Sync();
     EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindProcessMessageBox(AfxGetAppName(), 200), nullptr)
+    EXPECT_EQ(FindMessageBox(AfxGetAppName(), 200), nullptr)
         << "a refused close shows nothing";
 
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
