@@ -44,8 +44,8 @@ size_t RecordsPresent(int32_t count, ULONGLONG length) {
     return static_cast<size_t>(std::min<ULONGLONG>(whole, static_cast<ULONGLONG>(count)));
 }
 
-// Keeps the list view from redrawing and recomputing its layout row by row while many rows
-// go in: inserting 100,000 rows that way takes minutes. One repaint follows at the end.
+// Keeps the list view from repainting row by row while many rows go in; one repaint follows
+// at the end.
 class RedrawPause {
 public:
     explicit RedrawPause(CListCtrl& list) : m_list(list) { m_list.SetRedraw(FALSE); }
