@@ -1,7 +1,7 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/state/small_volume.h"
+#include "tests/support/small_volume.h"
 #include "tests/state/state_fixture.h"
 
 using namespace testing_support;

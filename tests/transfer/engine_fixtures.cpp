@@ -53,47 +53,4 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel) {
     return outcome;
 }
 
-bool RunUnixCommand(const std::string& command) {
-    // Wine starts Linux programs given by their Unix path; their end cannot always be waited
-    // for, so callers check the effect.
-    std::string line = "/bin/sh -c \"" + command + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return false;
-    }
-    const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return ended;
-}
-
-SmallVolume::SmallVolume(size_t bytes) {
-    static std::atomic<int> serial{0};
-    const std::string leaf =
-        "aogame-small-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
-    m_unixPath = "/tmp/" + leaf;
-    RunUnixCommand("mkdir -p " + m_unixPath +
-                   " && mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " + m_unixPath);
-    const std::string windowsPath = "Z:\\tmp\\" + leaf;
-    // The wait above may end before the Linux program has; the mount is there when the
-    // folder reports the small size asked for.
-    const bool mounted = testing_support::WaitUntil(
-        [&] {
-            ULARGE_INTEGER available, total;
-            return GetDiskFreeSpaceExA(windowsPath.c_str(), &available, &total, nullptr) &&
-                   total.QuadPart <= bytes + 65536;
-        },
-        10000);
-    if (mounted) {
-        m_windowsPath = windowsPath;
-    }
-}
-
-SmallVolume::~SmallVolume() {
-    RunUnixCommand("umount -l " + m_unixPath + " 2>/dev/null; rmdir " + m_unixPath);
-}
-
 } // namespace engine_testing

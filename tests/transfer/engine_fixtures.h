@@ -28,22 +28,4 @@ struct TransferResult {
 // Runs TransferOne on a worker thread, as a run does, pressing OK on each box it shows.
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel);
 
-// A tmpfs of `bytes` mounted under /tmp for the test's lifetime; Path() is its Windows
-// name. Empty Path() when mounting is not possible here (the test then skips).
-class SmallVolume {
-public:
-    explicit SmallVolume(size_t bytes);
-    ~SmallVolume();
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-    const std::string& Path() const { return m_windowsPath; }
-
-private:
-    std::string m_unixPath;
-    std::string m_windowsPath;
-};
-
-// Runs a shell command on the Linux side of Wine and waits for it.
-bool RunUnixCommand(const std::string& command);
-
 } // namespace engine_testing

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/transfer_one.h"
@@ -288,7 +289,7 @@ TEST(TransferOne, ProgressRoutineStoresStreamBytes) {
 class SmallVolumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (volume.Path().empty()) {
+        if (!volume.Mounted()) {
             GTEST_SKIP() << "a size-limited volume cannot be mounted here";
         }
     }

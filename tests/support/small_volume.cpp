@@ -1,10 +1,12 @@
-#include "tests/state/small_volume.h"
+#include "tests/support/small_volume.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <vector>
 
 #include "framework/win32.h"
+
+namespace testing_support {
 
 namespace {
 
@@ -121,3 +123,5 @@ bool SmallVolume::SetReadOnly(bool readOnly) {
     }
     return writable != readOnly;
 }
+
+}  // namespace testing_support

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace testing_support {
+
 class SmallVolume {
 public:
     explicit SmallVolume(size_t bytes);
@@ -25,3 +27,5 @@ private:
     std::string m_unixPath;
     bool m_mounted = false;
 };
+
+}  // namespace testing_support
