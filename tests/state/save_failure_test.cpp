@@ -136,12 +136,7 @@ TEST(StateInReadOnlyFolder, LoadReportsAndSaveLeavesThePreviousFile) {
     ASSERT_TRUE(volume.SetReadOnly(true));
     {
         LoadedState state;
-        try {
-            state.Load();
-            ADD_FAILURE() << "the load did not throw";
-        } catch (const CFileException& error) {
-            EXPECT_EQ(std::string(error.m_strFileName), "init.dat");
-        }
+        state.ExpectLoadFails();
         EXPECT_EQ(state.queue.items.Count(), 0);
         EXPECT_FALSE(FileExists("init.dat"));
     }

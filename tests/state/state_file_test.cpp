@@ -208,12 +208,7 @@ TEST_F(StateFolderTest, LoadOfAFileHeldElsewhereThrowsNamingIt) {
         CreateFileA("init.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     LoadedState state;
-    try {
-        state.Load();
-        ADD_FAILURE() << "the load did not throw";
-    } catch (const CFileException& error) {
-        EXPECT_EQ(std::string(error.m_strFileName), "init.dat");
-    }
+    state.ExpectLoadFails();
     CloseHandle(other);
     EXPECT_EQ(state.queue.items.Count(), 0);
     EXPECT_TRUE(state.destination.IsEmpty());

@@ -30,6 +30,15 @@ void LoadedState::Load() {
     LoadState(file, header, destination, view);
 }
 
+void LoadedState::ExpectLoadFails() {
+    try {
+        Load();
+        ADD_FAILURE() << "the load did not throw";
+    } catch (const CFileException& error) {
+        EXPECT_EQ(std::string(error.m_strFileName), "init.dat");
+    }
+}
+
 TransferItem MakeItem(const char* source, const char* name, const char* destination, int32_t size,
                       int32_t transferred, int32_t mode) {
     TransferItem item;

@@ -39,6 +39,8 @@ struct LoadedState {
 
     // Runs the load as window set-up does; the file is closed when this returns.
     void Load();
+    // Runs the load and expects it to fail with the file error naming "init.dat".
+    void ExpectLoadFails();
 };
 
 // A record with zero bytes after every terminator.

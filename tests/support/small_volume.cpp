@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/window_test.h"
 
 namespace testing_support {
 
@@ -51,18 +52,7 @@ int RunShell(const std::string& command) {
 // Whether the kernel lists a tmpfs mounted at unixPath. (The free-space query cannot tell:
 // it answers for the drive's root.)
 bool IsMounted(const std::string& unixPath) {
-    const HANDLE file = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    std::string mounts;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        mounts.append(buffer, got);
-    }
-    CloseHandle(file);
+    const std::string mounts = ReadFileBytes("Z:\\proc\\mounts");
     return mounts.find("tmpfs " + unixPath + " tmpfs ") != std::string::npos;
 }
 
