@@ -1,18 +1,24 @@
 #include "framework/message_pump.h"
 
-bool PumpMessagesUntil(const std::function<bool()>& finished) {
+bool PumpMessagesUntil(const std::function<bool()>& finished, HANDLE wake) {
+    bool quit = false;
+    WPARAM quitCode = 0;
     while (!finished()) {
         // Sent messages are handled inside the wait itself; posted ones below.
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        ::MsgWaitForMultipleObjects(wake != nullptr ? 1 : 0, &wake, FALSE, 100, QS_ALLINPUT);
         MSG message;
         while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                ::PostQuitMessage(static_cast<int>(message.wParam));
-                return false;
+                quit = true;
+                quitCode = message.wParam;
+                continue;
             }
             ::TranslateMessage(&message);
             ::DispatchMessageA(&message);
         }
     }
-    return true;
+    if (quit) {
+        ::PostQuitMessage(static_cast<int>(quitCode));
+    }
+    return !quit;
 }

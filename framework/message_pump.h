@@ -6,6 +6,8 @@
 
 #include "framework/win32.h"
 
-// Dispatches this thread's messages until `finished` answers true. Returns false, leaving the
-// wait, when WM_QUIT arrives (which is posted again for the outer loop).
-bool PumpMessagesUntil(const std::function<bool()>& finished);
+// Dispatches this thread's messages until `finished` answers true, waking early when `wake`
+// (if given) is signalled. A WM_QUIT that arrives meanwhile does not end the wait, because
+// what is waited for may still use the window; it is posted again once the wait is over, and
+// the result is then false.
+bool PumpMessagesUntil(const std::function<bool()>& finished, HANDLE wake = nullptr);

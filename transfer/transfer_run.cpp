@@ -9,6 +9,7 @@
 // last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
 #include "transfer/transfer_run.h"
 
+#include "framework/message_pump.h"
 #include "framework/win_thread.h"
 #include "transfer/transfer_one.h"
 
@@ -87,26 +88,7 @@ void TransferRun::WaitForWorker() {
 }
 
 bool TransferRun::WaitHandlingMessages() {
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (WorkerActive()) {
-        const HANDLE wake = m_wake->handle;
-        ::MsgWaitForMultipleObjects(1, &wake, FALSE, 100, QS_ALLINPUT);
-        MSG message;
-        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = true; // the worker still uses the window: keep waiting
-                quitCode = message.wParam;
-                continue;
-            }
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
-    }
-    if (quit) {
-        ::PostQuitMessage(static_cast<int>(quitCode));
-    }
-    return !quit;
+    return PumpMessagesUntil([this] { return !WorkerActive(); }, m_wake->handle);
 }
 
 UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
