@@ -45,9 +45,17 @@ void QuietList::LeaveDispatch() {
     m_off = false;
 }
 
-bool QuietList::IsGuardTick(const MSG& message) const {
-    return message.message == WM_TIMER && message.hwnd == nullptr &&
-           message.lParam == reinterpret_cast<LPARAM>(&OnGuardTimer);
+bool QuietList::IsGuardTick(const MSG& message) {
+    if (message.message != WM_TIMER || message.hwnd != nullptr) {
+        return false;
+    }
+    // Known by its id: Wine does not hand the timer's procedure back in lParam.
+    for (const QuietList* quiet = t_innermost; quiet != nullptr; quiet = quiet->m_outer) {
+        if (quiet->m_guard != 0 && message.wParam == quiet->m_guard) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void QuietList::RedrawOn(bool paintNow) {

@@ -27,7 +27,7 @@ public:
     void EnterDispatch() { m_dispatching = true; }
     void LeaveDispatch();
     // A tick of a guard timer (of any drop), which scans do not dispatch.
-    bool IsGuardTick(const MSG& message) const;
+    static bool IsGuardTick(const MSG& message);
 
     static constexpr DWORD kShowEveryMs = 150;
     static constexpr DWORD kGuardEveryMs = 200;
