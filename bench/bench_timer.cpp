@@ -80,10 +80,14 @@ private:
             "max %.2f ms over %d ticks (target under 20 ms)\n",
             kRows, ticks[ticks.size() / 2], ticks.front(), ticks.back(), kTicks);
 
-        // For comparison: every row's transferred count changed since the last tick.
+        // For comparison: a new run's first tick, after which every row changed (the refresh
+        // looks at every row up to the index again once a run starts).
+        m_run.running.store(0);
+        OnTimer(1);
         for (int i = 0; i < kRows; ++i) {
             StoreTransferred(m_items.At(i)->item, kSize / 2);
         }
+        m_run.running.store(1);
         printf("OnTimer, %d rows, every row changed: %.0f ms\n", kRows, TimeTick());
 
         m_run.running.store(0);

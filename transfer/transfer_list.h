@@ -19,6 +19,8 @@ struct QueuedItem {
     // What the list view shows in columns 1 and 2 (window's thread only).
     int32_t shownSize = 0;
     int32_t shownTransferred = 0;
+    // The transferred count the refresh's running totals hold for it (window's thread only).
+    int32_t countedTransferred = 0;
 };
 
 int32_t LoadTransferred(const TransferItem& item);
@@ -36,9 +38,12 @@ public:
     Entry At(int index) const;     // null when out of range
     int Count() const { return m_count.load(); }
     void Reserve(int count);
+    // How many removals there have been: rows moved when it changed.
+    uint32_t Removals() const { return m_removals.load(); }
 
 private:
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};
+    std::atomic<uint32_t> m_removals{0};
 };

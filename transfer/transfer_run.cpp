@@ -72,6 +72,7 @@ void TransferRun::Start() {
     ::ResetEvent(m_wake->handle);
     m_workerActive.store(true);
     running.store(1); // before the thread exists, so a press right after this is a Stop
+    ++m_starts;
     if (AfxBeginThread(TransferWorker, this) == nullptr) {
         running.store(0);
         m_workerActive.store(false);

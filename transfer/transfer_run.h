@@ -33,6 +33,9 @@ public:
     // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
 
+    // How many runs have been started (window's thread only).
+    uint32_t Starts() const { return m_starts; }
+
     std::atomic<uint8_t> running{0};
     std::atomic<int32_t> currentIndex{kNoRun};
     // Handed by address to every copy of the run; access through Cancel()/SetCancel().
@@ -59,4 +62,5 @@ private:
     std::shared_ptr<WakeEvent> m_wake;
     bool m_startPending = false; // window's thread only
     bool m_startDropped = false; // window's thread only
+    uint32_t m_starts = 0;       // window's thread only
 };

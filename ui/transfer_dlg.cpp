@@ -1,6 +1,5 @@
 #include "ui/transfer_dlg.h"
 
-#include <algorithm>
 #include <iterator>
 
 #include <shlobj.h>
@@ -223,19 +222,12 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     // -2; that old end is not announced, and the new run's index is left alone.
     if (m_run.running.load() == 0 &&
         m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
-        const int count = m_items.Count();
-        for (int i = 0; i < count; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.running.load() == 1) {
-        // The index may stand at count for a moment, and Delete may bring count below it.
-        const int last = std::min(m_run.currentIndex.load(), m_items.Count() - 1);
-        for (int i = 0; i <= last; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshRunRows(queue, m_run.Starts(), m_run.currentIndex.load());
     }
-    ShowQueueTotals(queue);
+    m_refresh.ShowTotals(queue);
     UpdateData(FALSE);
     Default();
 }

@@ -6,6 +6,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
+#include "transfer/queue_refresh.h"
 #include "transfer/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
@@ -49,4 +50,5 @@ protected:
 
 private:
     bool m_closeWaiting = false;  // a close is waiting for a stopped worker
+    QueueRefresh m_refresh;       // the one-second refresh's memory between ticks
 };
