@@ -34,11 +34,7 @@ void QuietList::BeforeInsert() {
     }
 }
 
-void QuietList::Pace(DWORD now) {
-    if (m_unshown && now - m_shownAt >= m_showEvery) {
-        RedrawOn(true);
-    }
-}
+bool QuietList::Due(DWORD now) const { return m_unshown && now - m_shownAt >= m_showEvery; }
 
 void QuietList::LeaveDispatch() {
     m_dispatching = false;
