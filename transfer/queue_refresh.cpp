@@ -48,17 +48,22 @@ void QueueRefresh::RefreshAllRows(QueueView& view) {
     m_runTick = false;
 }
 
-void QueueRefresh::ShowTotals(QueueView& view) {
-    if (m_runTick && m_recounted) {
+void QueueRefresh::ShowTotals(QueueView& view, uint32_t run, bool workerActive) {
+    const uint32_t removals = view.items.Removals();
+    // Only a worker writes transferred counts: with none since the last tick, and no run
+    // started meanwhile, only appended rows are new.
+    const bool still = !m_runTick && !workerActive && m_stillLast && run == m_runAtLastTick;
+    if (m_counted && removals == m_removals && ((m_runTick && m_recounted) || still)) {
         CountFrom(view, m_countedRows);  // only the rows appended since the last tick
     } else {
-        // Outside a run nothing says which rows changed.
         m_total = 0;
         m_done = 0;
         CountFrom(view, 0);
     }
     m_counted = true;
-    m_removals = view.items.Removals();
+    m_removals = removals;
+    m_stillLast = !m_runTick && !workerActive;
+    m_runAtLastTick = run;
     m_inRun = m_runTick;
     m_runTick = false;
     m_recounted = false;

@@ -3,8 +3,8 @@
 // holds changes: the worker walks forward by index and never comes back in that run, so a row
 // before its item that has been refreshed once keeps showing its final values. The progress
 // totals are kept the same way: the rows looked at and the rows appended since the last tick
-// are counted again, the others keep what was counted for them. A new run, a removal (rows
-// move) or a tick outside a run looks at every row again.
+// are counted again, the others keep what was counted for them; with no worker about, only
+// appended rows are counted. A new run or a removal (rows move) looks at every row again.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,9 @@ public:
     // Every row shows its current values (the end of a run).
     void RefreshAllRows(QueueView& view);
     // Sets the progress bar from the totals of the whole list; once every tick, after the rows.
-    void ShowTotals(QueueView& view);
+    // `run` and `workerActive` (TransferRun::Starts, WorkerActive) tell whether a worker can
+    // have written to any item since the last tick.
+    void ShowTotals(QueueView& view, uint32_t run, bool workerActive);
 
 private:
     // Counts rows first..count-1 into the totals as they stand now.
@@ -33,6 +35,8 @@ private:
     bool m_inRun = false;    // the last tick was a tick of run m_run
     bool m_runTick = false;  // this tick refreshed run rows
     bool m_recounted = false;  // this tick kept the counted rows' totals up to date
+    bool m_stillLast = false;  // at the last tick no worker was active, nor during the tick before
+    uint32_t m_runAtLastTick = 0;
     uint32_t m_removals = 0;   // the list's removals at the last tick
     // The list's removals at the last tick before the worker stood at m_index: only removals
     // since then can have moved the worker's item below its index.

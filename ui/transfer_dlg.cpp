@@ -227,7 +227,7 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     } else if (m_run.running.load() == 1) {
         m_refresh.RefreshRunRows(queue, m_run.Starts(), m_run.currentIndex.load());
     }
-    m_refresh.ShowTotals(queue);
+    m_refresh.ShowTotals(queue, m_run.Starts(), m_run.WorkerActive());
     UpdateData(FALSE);
     Default();
 }
