@@ -67,8 +67,15 @@ void QueueRefresh::ShowTotals(QueueView& view, uint32_t run, bool workerActive) 
     m_inRun = m_runTick;
     m_runTick = false;
     m_recounted = false;
-    view.progress.SetRange32(0, static_cast<int32_t>(m_total));
-    view.progress.SetPos(static_cast<int32_t>(m_done));
+    // Setting the position repaints the bar at once under Wine: only what changed is set.
+    const int total = static_cast<int32_t>(m_total);
+    const int done = static_cast<int32_t>(m_done);
+    if (view.progress.GetRangeLower() != 0 || view.progress.GetRangeUpper() != total) {
+        view.progress.SetRange32(0, total);
+    }
+    if (view.progress.GetPos() != done) {
+        view.progress.SetPos(done);
+    }
 }
 
 void QueueRefresh::CountFrom(QueueView& view, int first) {
