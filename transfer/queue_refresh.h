@@ -35,8 +35,8 @@ private:
     bool m_inRun = false;    // the last tick was a tick of run m_run
     bool m_runTick = false;  // this tick refreshed run rows
     bool m_recounted = false;  // this tick kept the counted rows' totals up to date
-    bool m_stillLast = false;  // at the last tick no worker was active, nor during the tick before
-    uint32_t m_runAtLastTick = 0;
+    bool m_stillLast = false;  // the last tick was outside a run, with no worker active
+    uint32_t m_runAtLastTick = 0;  // the runs started by the last tick
     uint32_t m_removals = 0;   // the list's removals at the last tick
     // The list's removals at the last tick before the worker stood at m_index: only removals
     // since then can have moved the worker's item below its index.

@@ -19,9 +19,9 @@ struct QueueView {
 
 enum class RowTexts { kTakenIn, kComputed };
 
-// When the list view learns of a new row. Setting its row count costs milliseconds under
-// Wine, so a long intake or load adds its rows with kLater and shows them with ShowQueueRows
-// at intervals and before anything else can look at the list.
+// When the list view learns of a new row. Setting its row count costs microseconds under
+// Wine, as much as taking in the row, so a long intake or load adds its rows with kLater and
+// shows them with ShowQueueRows at intervals and before anything else can look at the list.
 enum class RowCount { kNow, kLater };
 
 // Appends the item and its row: name, size, then "0" "0" on intake or the computed
