@@ -252,7 +252,8 @@ private:
 int StatePart(int count, const std::string& folder) {
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
-    printf("state file of %d items (%.2f GB)\n", count, FileBytes(count) / 1e9);
+    printf("state file of %d items (%.2f GB)%s\n", count, FileBytes(count) / 1e9,
+           count < 1000000 ? ", for comparison: the load and save targets are for 1,000,000" : "");
     fflush(stdout);
     if (!WriteFixture(kStateFileName, count)) {
         printf("  !! could not write the state file\n");
