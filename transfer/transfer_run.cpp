@@ -1,15 +1,17 @@
-// Threading model. The window's thread runs every public operation; during a run one worker
-// thread runs TransferWorker. They share m_running and m_workerActive (std::atomic), m_cancel
-// (a BOOL handed by address to every copy, always accessed through std::atomic_ref), each
-// item's `transferred` (LoadTransferred / StoreTransferred) and the list. The list's mutex
-// guards its sequence and the run's cursor (the current index), so a Delete moves the cursor
-// with the entries and the worker steps from entry to entry, never skipping or repeating one;
-// the worker holds the current item's shared_ptr for the whole copy, so a Delete or an append
-// never frees or moves it. The worker reads only what the window's thread set before the
-// thread was created (the button's handle); it never reads the window itself.
+// Threading model. The window's thread runs every operation that changes the run; during a
+// run one worker thread runs TransferWorker. They share m_running and m_workerActive
+// (std::atomic, which is why the queries may be asked from any thread), m_cancel (a BOOL
+// handed by address to every copy, always accessed through std::atomic_ref), each item's
+// `transferred` (LoadTransferred / StoreTransferred) and the list. The list's mutex guards its
+// sequence and the run's cursor (the current index), so a Delete moves the cursor with the
+// entries and the worker steps from entry to entry, never skipping or repeating one; the
+// worker holds the current item's shared_ptr for the whole copy, so a Delete or an append
+// never frees or moves it. Of the window the worker knows only the button's handle, taken on
+// the window's thread before the worker starts.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
+// The run waits for its worker's thread before it goes.
 #include "transfer/transfer_run.h"
 
 #include "framework/message_pump.h"

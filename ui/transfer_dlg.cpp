@@ -10,6 +10,7 @@
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "res/resource.h"
+#include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 
@@ -173,7 +174,7 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 
 void CTransferDlg::OnBrowse() {
     char folder[sizeof(TransferItem::destination)];
-    ::lstrcpynA(folder, m_destination, sizeof folder);
+    CopyIntoField(folder, m_destination); // a cut never splits a double-byte character
 
     BROWSEINFOA browse{};
     browse.hwndOwner = m_hWnd;
