@@ -130,6 +130,22 @@ TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
     EXPECT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
 }
 
+// An ended run's index is no position: a Delete before the end is announced leaves it, so the
+// end is still announced, and a Delete with no run leaves "no run".
+TEST_F(TransferRunTest, DeleteAfterTheEndLeavesItToBeAnnounced) {
+    AddFile("a.txt", 1000);
+    AddFile("b.txt", 1000);
+    AddFile("c.txt", 1000);
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    window.RunOnThread([&] { Items().Remove(0); });
+    EXPECT_EQ(Run().CurrentIndex(), TransferRun::kEnded);
+    Announce();
+    window.RunOnThread([&] { Items().Remove(0); });
+    EXPECT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
+    EXPECT_EQ(Items().Count(), 1);
+}
+
 TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     AddFile("0.bin", 1000);
     Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
