@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/transfer_run_probe.h"
 #include "ui/transfer_dlg.h"
 
 namespace bench {
@@ -77,8 +78,7 @@ private:
         if (!m_filled) {
             return;
         }
-        m_run.running.store(1);
-        m_run.currentIndex.store(m_rows - 1);
+        TransferRunProbe::Pose(m_run, true, m_rows - 1);
         const TransferList::Entry current = m_items.At(m_rows - 1);
         // The run's first tick looks at every row once; the ticks after it are the figure.
         const double firstMs = TimeTick();
@@ -99,16 +99,15 @@ private:
 
         if (m_everyRowChanged) {
             // For comparison: a new run's first tick, after which every row changed.
-            m_run.running.store(0);
+            TransferRunProbe::Pose(m_run, false, m_rows - 1);
             OnTimer(1);
             for (int i = 0; i < m_rows; ++i) {
                 StoreTransferred(m_items.At(i)->item, kSize / 2);
             }
-            m_run.running.store(1);
+            TransferRunProbe::Pose(m_run, true, m_rows - 1);
             printf("OnTimer, %d rows, every row changed: %.0f ms\n", m_rows, TimeTick());
         }
-        m_run.running.store(0);
-        m_run.currentIndex.store(TransferRun::kNoRun);
+        TransferRunProbe::Pose(m_run, false, TransferRun::kNoRun);
     }
 
     int m_rows;

@@ -10,7 +10,7 @@ uint32_t Thousands(int32_t bytes) { return static_cast<uint32_t>(bytes / 1000); 
 
 void QueueRefresh::RefreshRunRows(QueueView& view, uint32_t run, int32_t index) {
     const uint32_t removals = view.items.Removals();
-    // A worker only moves forward: an index that went back is another run's.
+    // A worker only moves forward: an index that went back is another run's (or a removal's).
     const bool sameRun = m_inRun && run == m_run && index >= m_index;
     const bool moved = removals != m_removals;
     if (!sameRun || moved) {
@@ -18,13 +18,9 @@ void QueueRefresh::RefreshRunRows(QueueView& view, uint32_t run, int32_t index) 
     }
     // Between two ticks of one run without a removal, only rows from m_settled on can change.
     m_recounted = sameRun && !moved && m_counted;
-    if (!sameRun || index != m_index) {
-        // The worker stored this index after the last tick.
-        m_removalsBeforeIndex = m_removals;
-        m_run = run;
-        m_index = index;
-    }
-    // The index may stand at count for a moment, and Delete may bring count below it.
+    m_run = run;
+    m_index = index;
+    // The index may stand at count for a moment; a Delete moves it with its entry.
     const int last = std::min(index, view.items.Count() - 1);
     for (int i = m_settled; i <= last; ++i) {
         RefreshQueueRow(view, i);
@@ -32,10 +28,8 @@ void QueueRefresh::RefreshRunRows(QueueView& view, uint32_t run, int32_t index) 
             Recount(view, i);
         }
     }
-    // The worker's item lies at most that many removals below its index; the rows before
-    // that are behind it.
-    const int64_t behind = static_cast<int64_t>(index) - (removals - m_removalsBeforeIndex);
-    m_settled = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(behind, last + 1)));
+    // The worker's item stands at the index: every row before it is behind the worker.
+    m_settled = std::max(0, std::min(index, last + 1));
     m_runTick = true;
 }
 

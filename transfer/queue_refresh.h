@@ -1,7 +1,8 @@
 // QueueRefresh: what the one-second refresh remembers between ticks, so that a tick looks only
 // at the rows that can have changed since the last one. During a run only the item the worker
-// holds changes: the worker walks forward by index and never comes back in that run, so a row
-// before its item that has been refreshed once keeps showing its final values. The progress
+// holds changes: the worker walks forward and never comes back in that run, and its item
+// stands at the run's index (a removal moves both), so a row before the index that has been
+// refreshed once keeps showing its final values. The progress
 // totals are kept the same way: the rows looked at and the rows appended since the last tick
 // are counted again, the others keep what was counted for them; with no worker about, only
 // appended rows are counted. A new run or a removal (rows move) looks at every row again.
@@ -38,9 +39,6 @@ private:
     bool m_stillLast = false;  // the last tick was outside a run, with no worker active
     uint32_t m_runAtLastTick = 0;  // the runs started by the last tick
     uint32_t m_removals = 0;   // the list's removals at the last tick
-    // The list's removals at the last tick before the worker stood at m_index: only removals
-    // since then can have moved the worker's item below its index.
-    uint32_t m_removalsBeforeIndex = 0;
 
     bool m_counted = false;  // the totals hold rows [0, m_countedRows)
     int m_countedRows = 0;

@@ -1,6 +1,7 @@
 // The one-second refresh: which rows it rewrites, the bar, and the end message once per run.
 // The run state is set by hand here, with the real timer stopped and ticks sent one by one,
 // so every tick sees exactly the state the case describes.
+#include "tests/support/transfer_run_probe.h"
 #include "tests/ui/main_window_fixture.h"
 #include "transfer/row_texts.h"
 
@@ -29,8 +30,7 @@ protected:
         StoreTransferred(m_dialog->m_items.At(index)->item, value);
     }
     void SetRun(uint8_t running, int32_t index) {
-        m_dialog->m_run.running.store(running);
-        m_dialog->m_run.currentIndex.store(index);
+        TransferRunProbe::Pose(m_dialog->m_run, running != 0, index);
     }
     int BarUpper() {
         return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0));
@@ -101,7 +101,7 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
     EXPECT_FALSE(IsWindowEnabled(Window()));
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1) << "set before the box is shown";
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1) << "set before the box is shown";
     // Every row shows its final values while the box is up.
     for (const auto& row : Rows()) {
         EXPECT_EQ(row[2], "4000");
@@ -131,13 +131,13 @@ TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
         ASSERT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
         Sync();
         EXPECT_EQ(ButtonText(), "実行");
-        EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2);
+        EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -2);
     }
     // The moment a new run is marked started but its worker has not yet moved the index.
     SetRun(1, -2);
     Tick();
     EXPECT_EQ(FindMessageBox(kEndCaption, 300), nullptr) << "a stale end was announced";
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2) << "the new run's index was touched";
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -2) << "the new run's index was touched";
     SetRun(0, -2);
     Tick();
     ExpectEndMessage();
@@ -198,26 +198,26 @@ TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndThe
     Tick();
     expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "1000", "0", "0", "0"});
 
-    // Delete row 2: the worker's item moves to row 5 under index 6, and row 6 now shows the
-    // item that was row 7, which this run has not touched.
+    // Delete row 2: the worker's item and the index move to row 5 together.
     RunOnThread([&] {
         QueueView queue = m_dialog->Queue();
         RemoveQueueRow(queue, 2);
     });
     SetTransferred(5, 3000);
     Tick();
-    expectRows({"4000", "4000", "4000", "4000", "4000", "3000", "500", "0", "0"});
-    // The worker finishes the moved item and goes on with index 7, skipping row 6; a drop
-    // appends a row meanwhile.
+    expectRows({"4000", "4000", "4000", "4000", "4000", "3000", "0", "0", "0"});
+    // The worker finishes the moved item and takes the next one, which holds a count from an
+    // earlier run; a drop appends a row meanwhile.
     SetTransferred(5, 4000);
-    SetRun(1, 7);
-    SetTransferred(7, 1500);
+    SetRun(1, 6);
+    SetTransferred(6, 1500);
     AddItems({MakeItem(m_files / "late.bin", "late.bin", m_files / "dest", 9000, 0, kModeCopy)});
     Tick();
-    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "500", "1500", "0", "0"});
+    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "1500", "0", "0", "0"});
     EXPECT_EQ(BarUpper(), 9 * 4 + 9);
 
     // The run ends between two ticks, after items it took since the last one: all rows.
+    SetTransferred(6, 4000);
     SetTransferred(7, 4000);
     SetTransferred(8, 4000);
     SetTransferred(9, 9000);
@@ -227,12 +227,12 @@ TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndThe
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(PressOk(box));
     Sync();
-    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "500", "4000", "4000", "9000"});
+    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "4000", "4000", "4000", "9000"});
 
     // The next run starts from the top again: a row it changes behind where the last run
     // stood is shown.
-    SetRun(1, 6);
-    SetTransferred(6, 2500);
+    SetRun(1, 3);
+    SetTransferred(3, 2500);
     Tick();
-    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "2500", "4000", "4000", "9000"});
+    expectRows({"4000", "4000", "4000", "2500", "4000", "4000", "4000", "4000", "4000", "9000"});
 }
