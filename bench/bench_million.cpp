@@ -211,6 +211,9 @@ protected:
         } catch (const std::bad_alloc&) {
             loadFailed = true;
             printf("  !! out of memory during the load\n");
+        } catch (...) {
+            loadFailed = true;
+            printf("  !! the load failed\n");
         }
         after = bench::MemoryNow();
         rows = m_items.Count();

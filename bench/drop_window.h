@@ -79,6 +79,8 @@ protected:
                 CTransferDlg::OnWndMsg(message, wParam, lParam, result);
             } catch (const std::bad_alloc&) {
                 printf("  !! out of memory during the drop, after %d rows\n", m_items.Count());
+            } catch (...) {
+                printf("  !! the drop failed after %d rows\n", m_items.Count());
             }
             dropSeconds = Seconds() - start;
             m_dropping = false;

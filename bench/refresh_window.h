@@ -31,7 +31,11 @@ protected:
     }
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         if (message == kRunBench) {
-            Run();
+            try {
+                Run();
+            } catch (...) {
+                printf("  !! the refresh benchmark failed\n");
+            }
             EndDialog(IDCANCEL);  // no save: the bench leaves no state file behind
             return true;
         }
