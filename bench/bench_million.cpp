@@ -129,21 +129,26 @@ uint64_t PlainRead(const char* path) {
     return total;
 }
 
-// A plain write of `bytes` bytes of records, flushed and closed: the baseline of the save.
-// The chunk is made before the clock starts, so only the writing is timed.
-double PlainWriteMs(const char* path, uint64_t bytes) {
-    FixtureBytes fixture(1000);
-    const std::vector<char> chunk = fixture.Next();
+// A plain write of the fixture's bytes, flushed and closed: the baseline of the save. Each
+// chunk is made before its write, outside the time taken.
+double PlainWriteMs(const char* path, int count) {
+    FixtureBytes bytes(count);
+    double ms = 0;
     bool ok = true;
-    const double ms = bench::TimeMs([&] {
-        FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        for (uint64_t left = bytes; ok && left > 0;) {
-            const DWORD size = static_cast<DWORD>(std::min<uint64_t>(left, chunk.size()));
-            ok = WriteAll(file.Get(), chunk.data(), size);
-            left -= size;
-        }
-        ok = ok && FlushFileBuffers(file.Get()) && file.Close();
+    FileHandle file;
+    ms += bench::TimeMs([&] {
+        file.Reset(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     });
+    ok = file.Valid();
+    for (;;) {
+        const std::vector<char>& chunk = bytes.Next();
+        if (!ok || chunk.empty()) {
+            break;
+        }
+        ms += bench::TimeMs(
+            [&] { ok = WriteAll(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size())); });
+    }
+    ms += bench::TimeMs([&] { ok = ok && FlushFileBuffers(file.Get()) && file.Close(); });
     DeleteFileA(path);
     return ok ? ms : -1;
 }
@@ -238,7 +243,7 @@ private:
 
     void SaveRounds() {
         for (int round = 0; round < kRounds && !saveFailed; ++round) {
-            plainWriteMs.push_back(PlainWriteMs("plain.dat", FileBytes(m_count)));
+            plainWriteMs.push_back(PlainWriteMs("plain.dat", m_count));
             try {
                 saveMs.push_back(
                     bench::TimeMs([&] { SaveState(m_header, m_destination, m_items); }));
