@@ -5,7 +5,7 @@
 //
 //   bench_million state N FOLDER   writes a state file of N items in FOLDER, reads it plainly,
 //                                  loads it into a real main window, saves it back, writes and
-//                                  flushes the same number of bytes plainly, checks the records
+//                                  flushes the same bytes plainly, checks what the save wrote
 //   bench_million drop N ROOT      drops N files of ROOT (all of it, or its first N / 100
 //                                  folders of 100 files) onto a real main window, beside a
 //                                  bare walk of the same folders
