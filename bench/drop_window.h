@@ -24,6 +24,8 @@ public:
     int rows = 0;
     double longestProgramTickGap = 0;
     double longestOwnTickGap = 0;
+    double longestGapEndedAt = 0;  // seconds into the drop
+    int rowsAtLongestGap = 0;
     int programTicksDuringDrop = 0;
     int listPaintsDuringDrop = 0;
     int windowPaintsDuringDrop = 0;
@@ -41,8 +43,8 @@ public:
         printf("  bare FindFirst/FindNext walk   %8.3f s   (drop / walk %.2f)\n", walkSeconds,
                walkSeconds > 0 ? dropSeconds / walkSeconds : 0.0);
         printf("  longest gap, program's 1 s timer %6.3f s   (%d ticks during the drop; target: "
-               "1.5 s)\n",
-               longestProgramTickGap, programTicksDuringDrop);
+               "1.5 s; ended %.1f s into it, at %d rows)\n",
+               longestProgramTickGap, programTicksDuringDrop, longestGapEndedAt, rowsAtLongestGap);
         printf("  longest gap, own %u ms timer    %6.3f s\n", kOwnTimerMs, longestOwnTickGap);
         printf("  list view paints during drop   %8d\n", listPaintsDuringDrop);
         printf("  window paints during drop      %8d   (a corner invalidated every %u ms)\n",
@@ -106,7 +108,11 @@ protected:
                 ::InvalidateRect(m_hWnd, &corner, FALSE);
                 return true;
             }
-            longestProgramTickGap = std::max(longestProgramTickGap, now - m_lastProgramTick);
+            if (now - m_lastProgramTick > longestProgramTickGap) {
+                longestProgramTickGap = now - m_lastProgramTick;
+                longestGapEndedAt = now - m_dropStart;
+                rowsAtLongestGap = m_items.Count();
+            }
             m_lastProgramTick = now;
             ++programTicksDuringDrop;
         }
