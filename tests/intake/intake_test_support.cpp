@@ -98,11 +98,7 @@ void Walk(const std::string& folder, const std::string& prefix, std::vector<Walk
 }
 
 std::wstring LongWide(const std::string& path) {
-    std::wstring wide(path.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
-                                           static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-    return L"\\\\?\\" + wide;
+    return L"\\\\?\\" + Wide(path);
 }
 
 } // namespace

@@ -134,24 +134,34 @@ void DialogThread::Sync() {
     CloseHandle(done);
 }
 
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) {
-        bytes += path.size() + 1;
+namespace {
+
+// DROPFILES, then the NUL-terminated paths and a final NUL, in the shell's memory kind.
+template <typename Char>
+HDROP BuildDrop(const std::vector<std::basic_string<Char>>& paths) {
+    size_t bytes = sizeof(DROPFILES) + sizeof(Char);
+    for (const auto& path : paths) {
+        bytes += (path.size() + 1) * sizeof(Char);
     }
     const HGLOBAL memory = GlobalAlloc(GHND, bytes);
     auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
     header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    char* cursor = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        memcpy(cursor, path.c_str(), path.size() + 1);
+    header->fWide = sizeof(Char) > 1;
+    auto* cursor = reinterpret_cast<Char*>(reinterpret_cast<char*>(header) + sizeof(DROPFILES));
+    for (const auto& path : paths) {
+        memcpy(cursor, path.c_str(), (path.size() + 1) * sizeof(Char));
         cursor += path.size() + 1;
     }
-    *cursor = '\0';
+    *cursor = 0;
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
+
+}  // namespace
+
+HDROP MakeDrop(const std::vector<std::string>& paths) { return BuildDrop(paths); }
+
+HDROP MakeWideDrop(const std::vector<std::wstring>& paths) { return BuildDrop(paths); }
 
 void PostDrop(HWND window, const std::vector<std::string>& paths) {
     PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
@@ -261,8 +271,10 @@ std::string MessageBoxText(HWND box) {
     return longest;
 }
 
-bool PressOk(HWND box, DWORD timeoutMs) {
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+bool PressOk(HWND box, DWORD timeoutMs) { return PressButton(box, IDOK, timeoutMs); }
+
+bool PressButton(HWND box, int id, DWORD timeoutMs) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     return WaitUntil([box] { return !IsWindow(box); }, timeoutMs);
 }
 
@@ -323,6 +335,23 @@ void WriteFileOfSize(const std::string& path, size_t size) {
         bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     }
     WriteFileBytes(path, bytes);
+}
+
+std::wstring Wide(const std::string& ansi) {
+    std::wstring wide(ansi.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(),
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+    return wide;
+}
+
+void WriteWideFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create a file of a wide name";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
 }
 
 std::string ReadFileBytes(const std::string& path) {
