@@ -33,6 +33,10 @@ public:
     }
     BOOL IsDirectory() const { return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     BOOL IsDots() const;
+    // A link (symbolic link, junction or mount point): a folder entry that may lead elsewhere.
+    BOOL IsReparsePoint() const {
+        return (m_current.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
 
 private:
     FindHandle m_search;

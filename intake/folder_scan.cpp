@@ -10,21 +10,47 @@
 
 namespace {
 
-// One folder of the walk and the folders it lies in, innermost first: a sub-folder that is
-// one of them (a link back to itself or to a parent) would never end and is not entered.
-struct FolderChain {
-    FolderIdentity identity;
-    bool known = false; // a folder that cannot be opened for its identity matches nothing
-    const FolderChain* outer = nullptr;
+// The folder a search pattern walks, identified on first need. Asking costs several
+// milliseconds under Wine (the volume's serial number), so it is asked only when a link
+// comes up: only a link can lead back into the folders of the walk.
+class ScannedFolder {
+public:
+    ScannedFolder(const char* pattern, const ScannedFolder* outer)
+        : m_pattern(pattern), m_outer(outer) {}
 
-    bool Holds(const FolderIdentity& folder) const {
-        for (const FolderChain* link = this; link != nullptr; link = link->outer) {
-            if (link->known && link->identity == folder) {
+    // True when `folder` is this folder or one it lies in.
+    bool HoldsAmongItsOuter(const FolderIdentity& folder) const {
+        for (const ScannedFolder* level = this; level != nullptr; level = level->m_outer) {
+            const FolderIdentity* identity = level->Identity();
+            if (identity != nullptr && *identity == folder) {
                 return true;
             }
         }
         return false;
     }
+
+private:
+    // Null when the folder cannot be opened for it; such a folder matches nothing.
+    const FolderIdentity* Identity() const {
+        if (!m_asked) {
+            m_asked = true;
+            // The folder: the pattern up to its last backslash, kept for a root ("E:\").
+            char folder[sizeof(TransferItem::source)];
+            const size_t slash = mbcs::LastBackslash(m_pattern);
+            if (slash != mbcs::npos) {
+                const size_t length = slash > 0 && m_pattern[slash - 1] == ':' ? slash + 1 : slash;
+                m_known = JoinInto(folder, sizeof folder, {std::string_view(m_pattern, length)}) &&
+                          GetFolderIdentity(folder, m_identity);
+            }
+        }
+        return m_known ? &m_identity : nullptr;
+    }
+
+    const char* m_pattern; // owned by the caller for the whole walk of this folder
+    const ScannedFolder* m_outer;
+    mutable bool m_asked = false;
+    mutable bool m_known = false;
+    mutable FolderIdentity m_identity;
 };
 
 // On the heap: a deep walk recurses once per level, and further drops may run nested
@@ -36,7 +62,7 @@ struct ScanLevel {
 };
 
 void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
-                 const FolderChain& chain) {
+                 const ScannedFolder& scanned) {
     const auto level = std::make_unique<ScanLevel>();
     CFileFind& find = level->find;
     if (!find.FindFile(pattern)) {
@@ -72,15 +98,18 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
                 session.LeaveOut();
                 continue;
             }
-            // The sub-folder's own path: the sub-pattern up to the backslash before its mask.
-            char& maskSlash = level->subPattern[folder.size() + entry.size()];
-            maskSlash = '\0';
-            FolderChain inner{{}, false, &chain};
-            inner.known = GetFolderIdentity(level->subPattern, inner.identity);
-            maskSlash = '\\';
-            if (inner.known && chain.Holds(inner.identity)) {
-                session.LeaveOutLoop();
-                continue;
+            const ScannedFolder inner(level->subPattern, &scanned);
+            if (find.IsReparsePoint()) {
+                // A link to this folder or to one it lies in would never end: not entered.
+                FolderIdentity target;
+                char& maskSlash = level->subPattern[folder.size() + entry.size()];
+                maskSlash = '\0';
+                const bool known = GetFolderIdentity(level->subPattern, target);
+                maskSlash = '\\';
+                if (known && scanned.HoldsAmongItsOuter(target)) {
+                    session.LeaveOutLoop();
+                    continue;
+                }
             }
             ScanLevelOf(session, level->subPattern, level->subPrefix, inner);
             continue;
@@ -101,15 +130,6 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
 } // namespace
 
 void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix) {
-    // The dropped folder: the pattern up to its last backslash ("E:\" for the root's "E:\\*.*").
-    char folder[sizeof(TransferItem::source)];
-    const size_t slash = mbcs::LastBackslash(pattern);
-    FolderChain top;
-    if (slash != mbcs::npos && slash < sizeof folder) {
-        const size_t length = slash > 0 && pattern[slash - 1] == ':' ? slash + 1 : slash;
-        if (JoinInto(folder, sizeof folder, {std::string_view(pattern, length)})) {
-            top.known = GetFolderIdentity(folder, top.identity);
-        }
-    }
-    ScanLevelOf(session, pattern, prefix, top);
+    const ScannedFolder dropped(pattern, nullptr);
+    ScanLevelOf(session, pattern, prefix, dropped);
 }
