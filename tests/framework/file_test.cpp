@@ -17,17 +17,27 @@ TEST(CodePage, AnsiCodePageIsShiftJis) {
     EXPECT_EQ(static_cast<unsigned char>(katakana.GetString()[1]), 0x5C);
 }
 
-// Every operation on a file whose open failed throws, naming the file.
-TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
-    TempFolder folder;
-    const std::string missing = folder / "missing\\nothing.bin";
-    const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
+namespace {
+
+// Every operation that needs the file open, by name.
+const std::vector<std::pair<const char*, std::function<void(CFile&)>>>& OperationsOnAFile() {
+    static const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
         {"GetLength", [](CFile& file) { file.GetLength(); }},
         {"Read", [](CFile& file) { char byte; file.Read(&byte, 1); }},
         {"Write", [](CFile& file) { file.Write("x", 1); }},
         {"Seek", [](CFile& file) { file.Seek(0, CFile::begin); }},
         {"Flush", [](CFile& file) { file.Flush(); }},
     };
+    return operations;
+}
+
+}  // namespace
+
+// Every operation on a file whose open failed throws, naming the file.
+TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
+    TempFolder folder;
+    const std::string missing = folder / "missing\\nothing.bin";
+    const auto& operations = OperationsOnAFile();
     for (const auto& [name, operation] : operations) {
         CFile file;
         EXPECT_FALSE(file.Open(missing.c_str(), CFile::modeRead));
@@ -63,13 +73,7 @@ TEST(CFileTest, OperationsAfterFailedOpenReportTheOpensReason) {
         {folder / "missing.dat", CFile::modeRead, ERROR_FILE_NOT_FOUND},
         {folder / "none\\missing.dat", CFile::modeRead, ERROR_PATH_NOT_FOUND},
     };
-    const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
-        {"GetLength", [](CFile& file) { file.GetLength(); }},
-        {"Read", [](CFile& file) { char byte; file.Read(&byte, 1); }},
-        {"Write", [](CFile& file) { file.Write("x", 1); }},
-        {"Seek", [](CFile& file) { file.Seek(0, CFile::begin); }},
-        {"Flush", [](CFile& file) { file.Flush(); }},
-    };
+    const auto& operations = OperationsOnAFile();
     for (const Case& test : cases) {
         CFile file;
         SetLastError(ERROR_SUCCESS);
