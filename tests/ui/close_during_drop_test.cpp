@@ -232,3 +232,34 @@ TEST_F(CloseDuringDropTest, CloseInTheScanWhileARunGoesOnIsRefused) {
     CloseAndWait();
     EXPECT_EQ(ReadSaved(m_folder / "init.dat").header.count, all + 1);
 }
+
+// A drop that a file error ends: the standard box first, then the waiting close saves what
+// the drop took in before the error.
+TEST_F(CloseDuringDropTest, CloseWaitingForADropThatAFileErrorEndsSavesAfterTheBox) {
+    const std::vector<std::string> dropped = MakeFolder(m_files / "big", 2, 50);
+    WriteFileOfSize(m_files / "held.txt", 1);
+    WriteFileOfSize(m_files / "after.txt", 1);
+    const HANDLE held = CreateFileA((m_files / "held.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Open();
+    SetDestination(m_files / "dest");
+    int rowsAtClose = -1;
+    m_probe.Create(*m_thread, [&] {
+        rowsAtClose = m_dialog->m_items.Count();
+        SendClose();
+    });
+
+    PostDrop(Window(), {m_files / "big", m_files / "held.txt", m_files / "after.txt"});
+    m_probe.Post();
+    const HWND box = FindMessageBox(AfxGetAppName());
+    CloseHandle(held); // the drop has come to it
+    ASSERT_NE(box, nullptr) << "no file-error box";
+    EXPECT_NE(MessageBoxText(box).find("held.txt"), std::string::npos) << MessageBoxText(box);
+    EXPECT_TRUE(NothingSavedYet()) << "the box comes before the save";
+    EXPECT_TRUE(PressOk(box));
+    ASSERT_TRUE(m_thread->WaitForEnd(60000)) << "the waiting close did not run";
+
+    ASSERT_LT(rowsAtClose, static_cast<int>(dropped.size())) << "the close came after the scan";
+    EXPECT_EQ(ReadSaved(m_folder / "init.dat").sources, dropped);
+}
