@@ -12,6 +12,7 @@
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "res/resource.h"
+#include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 #include "ui/close_question.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshPeriodMs = 1000;
 // Keeps the destination within the browse buffer and the state file's field.
-constexpr int kDestinationLimit = 1023;
+constexpr int kDestinationLimit = sizeof(TransferItem::destination) - 1;
 
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
@@ -60,10 +61,10 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
 
 }  // namespace
 
-CTransferDlg::CTransferDlg(CWnd* parent)
+CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
       m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_run(m_items, *this, IDC_EXECUTE) {}
+      m_run(m_items, *this, IDC_EXECUTE, reporter != nullptr ? *reporter : m_errorBoxes) {}
 
 CTransferDlg::~CTransferDlg() = default;
 
@@ -103,9 +104,7 @@ BOOL CTransferDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_run.running.store(0);
-    m_run.SetCancel(0);
-    m_run.currentIndex.store(TransferRun::kNoRun);
+    m_run.SetIdle();
 
     SetTimer(kRefreshTimer, kRefreshPeriodMs);
 
@@ -138,7 +137,7 @@ BOOL CTransferDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CTransferDlg::OnCancel() {
-    if (m_run.running.load() == 1 || m_closing) {
+    if (m_run.IsRunning() || m_closing) {
         return;
     }
     if (m_dropDepth > 0) {
@@ -159,7 +158,7 @@ bool CTransferDlg::WaitForWorkerAndSave() {
     if (m_run.WorkerActive()) {
         // A stopped worker still uses the list and the button: it must end before we do.
         m_run.WaitForWorker();
-        if (m_run.running.load() == 1 || m_run.WorkerActive()) {
+        if (m_run.IsRunning() || m_run.WorkerActive()) {
             return false;  // a new run was started while we waited
         }
     }
@@ -228,8 +227,8 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 }
 
 void CTransferDlg::OnBrowse() {
-    char folder[1024];
-    ::lstrcpynA(folder, m_destination, sizeof folder);
+    char folder[sizeof(TransferItem::destination)];
+    CopyIntoField(folder, m_destination); // a cut never splits a double-byte character
 
     BROWSEINFOA browse{};
     browse.hwndOwner = m_hWnd;
@@ -258,19 +257,15 @@ void CTransferDlg::OnExecute() {
 void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     QueueView queue = Queue();
-    int32_t ended = TransferRun::kEnded;
-    // A run started since the last end is running before its worker has moved the index off
-    // -2; that old end is not announced, and the new run's index is left alone.
-    if (m_run.running.load() == 0 &&
-        m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
+    if (m_run.TakeEnded()) {
         const int count = m_items.Count();
         for (int i = 0; i < count; ++i) {
             RefreshQueueRow(queue, i);
         }
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
-    } else if (m_run.running.load() == 1) {
-        // The index may stand at count for a moment, and Delete may bring count below it.
-        const int last = std::min(m_run.currentIndex.load(), m_items.Count() - 1);
+    } else if (m_run.IsRunning()) {
+        // The index may stand at count for a moment; a Delete moves it with its entry.
+        const int last = std::min(m_run.CurrentIndex(), m_items.Count() - 1);
         for (int i = 0; i <= last; ++i) {
             RefreshQueueRow(queue, i);
         }

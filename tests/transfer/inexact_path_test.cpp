@@ -38,8 +38,9 @@ TEST(TransferOne, PathsWithUndefinedBytesAreACopyErrorAndTouchNoOtherFile) {
             const TransferResult run = TransferOnThread(item, cancel);
 
             EXPECT_FALSE(run.result);
-            ASSERT_EQ(run.boxes.size(), 1u);
-            EXPECT_EQ(run.boxes[0].caption, "コピーエラー");
+            ASSERT_EQ(run.reports.size(), 1u);
+            EXPECT_EQ(run.reports[0].what, Report::kCopyFailed);
+            EXPECT_EQ(run.reports[0].name, item.name);
             EXPECT_EQ(ReadFileBytes(source), "the middle dot's own file");
             EXPECT_EQ(ReadFileBytes(existing), "an existing target");
             EXPECT_FALSE(FileExists(temp / "dest\\out.txt"));
