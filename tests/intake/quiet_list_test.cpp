@@ -7,13 +7,15 @@
 
 namespace {
 
-// Waits for the next WM_TIMER of this thread's queue and takes it out; false when none
-// comes within the bound (the timers here fire every 200 ms at most).
-bool NextTimerMessage(MSG& message) {
+// Waits for the next tick of a thread timer (one with no window) and takes it out; false when
+// none comes within a bound far beyond the guard timer's period.
+bool NextThreadTimerTick(MSG& message) {
     const DWORD start = GetTickCount();
     for (;;) {
-        if (PeekMessageA(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-            return true;
+        while (PeekMessageA(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            if (message.hwnd == nullptr) {
+                return true;
+            }
         }
         const DWORD waited = GetTickCount() - start;
         if (waited >= 10000) {
@@ -23,39 +25,30 @@ bool NextTimerMessage(MSG& message) {
     }
 }
 
-void CALLBACK OtherTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-
 }  // namespace
 
-TEST(QuietListTest, KnowsItsGuardTicksAndNoOtherTimers) {
+TEST(QuietListTest, KnowsItsGuardTicksAndNoOtherMessages) {
     testing_support::QueueListHost host;
     UINT_PTR guard = 0;
     {
         QuietList quiet(host.list.m_hWnd);
         quiet.BeforeInsert();  // redraw off, guard timer started
-        MSG message{};
-        ASSERT_TRUE(NextTimerMessage(message));
-        EXPECT_TRUE(QuietList::IsGuardTick(message));
-        guard = message.wParam;
+        MSG tick{};
+        ASSERT_TRUE(NextThreadTimerTick(tick));
+        EXPECT_TRUE(QuietList::IsGuardTick(tick)) << "a real tick of the guard timer";
+        guard = tick.wParam;
 
-        // A thread timer of someone else, and a window timer.
-        const UINT_PTR other = SetTimer(nullptr, 0, 10, OtherTimerProc);
-        const HWND window = host.list.m_hWnd;
-        SetTimer(window, 5, 10, nullptr);
-        bool sawOther = false;
-        bool sawWindow = false;
-        while (!(sawOther && sawWindow) && NextTimerMessage(message)) {
-            if (message.hwnd == nullptr && message.wParam == other) {
-                sawOther = true;
-                EXPECT_FALSE(QuietList::IsGuardTick(message));
-            } else if (message.hwnd == window) {
-                sawWindow = true;
-                EXPECT_FALSE(QuietList::IsGuardTick(message));
-            }
+        // Messages that only look like it: a window's timer of the same id, another thread
+        // timer, another message with the id.
+        MSG windowTimer = tick;
+        windowTimer.hwnd = host.list.m_hWnd;
+        MSG otherTimer = tick;
+        otherTimer.wParam = guard + 1;
+        MSG otherMessage = tick;
+        otherMessage.message = WM_PAINT;
+        for (const MSG& message : {windowTimer, otherTimer, otherMessage}) {
+            EXPECT_FALSE(QuietList::IsGuardTick(message));
         }
-        EXPECT_TRUE(sawOther && sawWindow);
-        KillTimer(nullptr, other);
-        KillTimer(window, 5);
     }
     // Gone with its drop: a later tick of the same id is no guard's.
     MSG stale{};
