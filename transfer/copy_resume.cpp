@@ -10,10 +10,12 @@
 
 namespace {
 
-// 1980-01-01 00:00 UTC in ticks of 100 ns since 1601: a time every file system of ours can
-// hold to the tick, and far from any access of a file in use.
-constexpr ULONGLONG kStampOrigin = 119600064000000000ull;
-// Lengths up to 2^48 bytes keep the stamp within a year of its origin; longer sources get none.
+// 2037-01-01 00:00 UTC in ticks of 100 ns since 1601. An access time in the future survives
+// reads of the partial target where the system updates access times only when they are older
+// than the last write (Linux's relatime); it stays below 2038, which every file system of ours
+// holds to the tick; and no file in use is accessed then.
+constexpr ULONGLONG kStampOrigin = 137588544000000000ull;
+// Lengths up to 2^48 bytes keep the stamp within 2037; longer sources get none.
 constexpr ULONGLONG kLongestStamped = 1ull << 48;
 
 LONGLONG LengthStamp(ULONGLONG length) {

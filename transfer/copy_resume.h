@@ -4,7 +4,7 @@
 // beside the target and nothing in the state file.
 //
 // The stamp: the target's last-write time is the source's, and its last-access time encodes
-// the source's length (a fixed instant in 1980 plus one 100 ns tick per byte). A finished copy
+// the source's length (a fixed instant in 2037 plus one 100 ns tick per byte). A finished copy
 // never carries it: the stamp is cleared when a copy is taken up, and a fresh target's access
 // time is the time it was made.
 #pragma once
