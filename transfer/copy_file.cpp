@@ -179,15 +179,17 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     Progress progress(routine, data, source.Get(), target.Get());
     Progress::Next next = progress.Report(total, done, CALLBACK_STREAM_SWITCH);
     while (next == Progress::Next::kGoOn) {
-        if (CancelSet(cancel)) {
-            return stopped(ERROR_REQUEST_ABORTED);
-        }
         const ChunkReader::Chunk chunk = reader.Next();
         if (chunk.error != ERROR_SUCCESS) {
             return stopped(chunk.error);
         }
+        // A stop after the last chunk finishes the copy: a target holding every byte but not
+        // the source's attributes and time would pass for a finished one.
         if (chunk.size == 0) {
             break;
+        }
+        if (CancelSet(cancel)) {
+            return stopped(ERROR_REQUEST_ABORTED);
         }
         DWORD written = 0;
         if (!::WriteFile(target.Get(), chunk.data, chunk.size, &written, nullptr)) {
