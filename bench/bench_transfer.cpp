@@ -87,8 +87,8 @@ struct Watch {
     LONGLONG last = 0;
 };
 
-DWORD CALLBACK Watched(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER done,
-                       DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+DWORD CALLBACK Watched(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER done, DWORD,
+                       DWORD, HANDLE, HANDLE, LPVOID data) {
     auto* watch = static_cast<Watch*>(data);
     if (watch->firstReport < 0) {
         watch->firstReport = done.QuadPart;

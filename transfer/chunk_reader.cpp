@@ -27,9 +27,8 @@ private:
 } // namespace
 
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
-    : m_file(file),
-      m_bufferSize(static_cast<size_t>(std::min<ULONGLONG>(kChunkSize,
-                                                           std::max(kSmallBuffer, expected + 1)))) {
+    : m_file(file), m_bufferSize(static_cast<size_t>(
+                        std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
     const bool ahead = expected > kChunkSize;
     const int buffers = ahead ? kDepth : 1;
     m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * buffers, kPageSize));

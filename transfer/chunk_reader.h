@@ -56,7 +56,7 @@ private:
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
     Slot m_slots[kDepth];
-    int m_filled = 0;       // chunks read and not yet given back, the one in use included
+    int m_filled = 0;        // chunks read and not yet given back, the one in use included
     bool m_stopping = false; // the consumer is gone: the reader ends at its next step
 
     // The consumer's own.

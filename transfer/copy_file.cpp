@@ -108,6 +108,33 @@ HANDLE OpenTarget(LPCSTR newName, DWORD disposition, bool readable) {
                          nullptr);
 }
 
+// Makes an existing target ready to be written: refused when it is the source itself or
+// read-only, then either taken up at `resumeAt` or cut to nothing. Returns ERROR_SUCCESS or why
+// not.
+DWORD TakeExistingTarget(HANDLE source, const FILE_BASIC_INFO& sourceBasic, ULONGLONG sourceLength,
+                         HANDLE target, bool restartable, ULONGLONG& resumeAt) {
+    FileIdentity sourceId, targetId;
+    FILE_BASIC_INFO targetBasic;
+    if (!Identify(source, sourceId) || !Identify(target, targetId) ||
+        !::GetFileInformationByHandleEx(target, FileBasicInfo, &targetBasic, sizeof targetBasic)) {
+        return ::GetLastError();
+    }
+    if (SameFile(sourceId, targetId)) {
+        return ERROR_SHARING_VIOLATION;
+    }
+    // As the system copy: a read-only target is refused, also where the file system would let
+    // this process write it anyway.
+    if (targetBasic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        return ERROR_ACCESS_DENIED;
+    }
+    resumeAt =
+        restartable ? ResumePoint(source, sourceBasic, sourceLength, target, targetBasic) : 0;
+    if (resumeAt == 0 && (!MoveTo(source, 0) || !MoveTo(target, 0) || !::SetEndOfFile(target))) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
 // Returns ERROR_SUCCESS or the error the copy ends with; every handle is closed on return.
 DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID data, LPBOOL cancel,
            DWORD flags, CopyDurability durability) {
@@ -139,27 +166,10 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
     ULONGLONG done = 0;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        FileIdentity sourceId, targetId;
-        FILE_BASIC_INFO targetBasic;
-        if (!Identify(source.Get(), sourceId) || !Identify(target.Get(), targetId) ||
-            !::GetFileInformationByHandleEx(target.Get(), FileBasicInfo, &targetBasic,
-                                            sizeof targetBasic)) {
-            return ::GetLastError();
-        }
-        if (SameFile(sourceId, targetId)) {
-            return ERROR_SHARING_VIOLATION;
-        }
-        // As the system copy: a read-only target is refused, also where the file system
-        // would let this process write it anyway.
-        if (targetBasic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-            return ERROR_ACCESS_DENIED;
-        }
-        if (restartable) {
-            done = ResumePoint(source.Get(), sourceBasic, sourceLength, target.Get(), targetBasic);
-        }
-        if (done == 0 && (!MoveTo(source.Get(), 0) || !MoveTo(target.Get(), 0) ||
-                          !::SetEndOfFile(target.Get()))) {
-            return ::GetLastError();
+        const DWORD error = TakeExistingTarget(source.Get(), sourceBasic, sourceLength,
+                                               target.Get(), restartable, done);
+        if (error != ERROR_SUCCESS) {
+            return error;
         }
     }
 
@@ -171,7 +181,7 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return error;
     };
 
-    ULONGLONG total = std::max(sourceLength, done);
+    ULONGLONG total = sourceLength;
     ChunkReader reader(source.Get(), sourceLength - done);
     if (!reader.Ready()) {
         return stopped(ERROR_NOT_ENOUGH_MEMORY);

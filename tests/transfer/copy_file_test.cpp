@@ -227,7 +227,8 @@ TEST(CopyFile, StopAfterTheLastChunkComesTooLateAndTheCopyFinishes) {
     ASSERT_TRUE(SetFileAttributesA((temp / "src.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
     LastChunk watch;
     EXPECT_TRUE(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
-                                     StopOnLastChunk, &watch, &watch.cancel, COPY_FILE_RESTARTABLE));
+                                     StopOnLastChunk, &watch, &watch.cancel,
+                                     COPY_FILE_RESTARTABLE));
     EXPECT_EQ(ReadFileBytes(temp / "dst.bin"), ReadFileBytes(temp / "src.bin"));
     EXPECT_TRUE(GetFileAttributesA((temp / "dst.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesA((temp / "src.bin").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -25,7 +25,7 @@ struct Attempt {
 struct Watch {
     Attempt attempt;
     BOOL cancel = 0;
-    int stopAfter = 0;            // chunks after which the routine stops the copy (0: never)
+    int stopAfter = 0; // chunks after which the routine stops the copy (0: never)
     DWORD stopAnswer = PROGRESS_CONTINUE; // PROGRESS_CONTINUE: stop through the cancel flag
 };
 
@@ -55,8 +55,8 @@ Attempt CopyOnce(const std::string& source, const std::string& target, int stopA
     Watch watch;
     watch.stopAfter = stopAfter;
     watch.stopAnswer = stopAnswer;
-    watch.attempt.copied = CopyFileWithProgress(source.c_str(), target.c_str(), Observe, &watch,
-                                                &watch.cancel, flags);
+    watch.attempt.copied =
+        CopyFileWithProgress(source.c_str(), target.c_str(), Observe, &watch, &watch.cancel, flags);
     watch.attempt.error = GetLastError();
     return watch.attempt;
 }
@@ -84,8 +84,8 @@ void RestoreTimes(const std::string& path, const FILE_BASIC_INFO& times) {
     FILE_BASIC_INFO basic{};
     basic.LastWriteTime = times.LastWriteTime;
     basic.LastAccessTime = times.LastAccessTime;
-    const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     EXPECT_TRUE(SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic));
     CloseHandle(file);
