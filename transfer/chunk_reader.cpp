@@ -9,9 +9,11 @@ namespace {
 // The kernel copies between a page-aligned buffer and the page cache several times faster
 // than through a buffer at an odd offset within its page.
 constexpr size_t kPageSize = 4096;
-// A small file gets a small buffer; it still reads one byte past its expected end, so the end
-// is found with a second read rather than a full chunk's allocation.
+// A small file gets a buffer of its own size and one byte more, at least 64 KiB: one read
+// takes it all, a grown file shows in that read, and the next one finds the end.
 constexpr ULONGLONG kSmallBuffer = 64u << 10;
+// The reader needs little stack; a 32-bit process keeps its address space for the buffers.
+constexpr SIZE_T kReaderStack = 64u << 10;
 
 class HeldLock {
 public:
@@ -29,12 +31,17 @@ private:
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
     : m_file(file), m_bufferSize(static_cast<size_t>(
                         std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
-    const bool ahead = expected > kChunkSize;
-    const int buffers = ahead ? kDepth : 1;
-    m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * buffers, kPageSize));
-    if (m_block != nullptr && ahead) {
-        // Without a thread the copy still works, only without the overlap.
-        m_thread.Reset(::CreateThread(nullptr, 0, ReadAhead, this, 0, nullptr));
+    // Without the buffers or the thread for reading ahead the copy still works, only without
+    // the overlap.
+    if (expected > kChunkSize) {
+        m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * kDepth, kPageSize));
+        if (m_block != nullptr) {
+            m_thread.Reset(::CreateThread(nullptr, kReaderStack, ReadAhead, this,
+                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+        }
+    }
+    if (m_block == nullptr) {
+        m_block = static_cast<char*>(_aligned_malloc(m_bufferSize, kPageSize));
     }
 }
 
