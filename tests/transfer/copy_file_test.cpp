@@ -6,11 +6,13 @@
 #include "framework/win32.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
-
-#include <tlhelp32.h>
+#include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy_file.h"
 
+#include <tlhelp32.h> // after the system headers it needs
+
 using namespace testing_support;
+using namespace engine_testing;
 
 namespace {
 
@@ -39,14 +41,6 @@ DWORD CALLBACK Record(LARGE_INTEGER totalSize, LARGE_INTEGER, LARGE_INTEGER stre
         *recorder->cancelOnChunk = 1;
     }
     return recorder->answer;
-}
-
-LONGLONG FileLength(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        return -1;
-    }
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 constexpr size_t kMiB = 1 << 20;

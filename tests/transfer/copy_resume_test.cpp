@@ -4,9 +4,11 @@
 
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
+#include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy_file.h"
 
 using namespace testing_support;
+using namespace engine_testing;
 
 namespace {
 
@@ -61,14 +63,6 @@ Attempt CopyOnce(const std::string& source, const std::string& target, int stopA
     return watch.attempt;
 }
 
-LONGLONG FileLength(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        return -1;
-    }
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 FILE_BASIC_INFO BasicInfo(const std::string& path) {
     FILE_BASIC_INFO basic{};
     const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -79,28 +73,17 @@ FILE_BASIC_INFO BasicInfo(const std::string& path) {
     return basic;
 }
 
-// Puts a file's times back as they were, so a change of its bytes leaves its stamp alone.
-void RestoreTimes(const std::string& path, const FILE_BASIC_INFO& times) {
-    FILE_BASIC_INFO basic{};
-    basic.LastWriteTime = times.LastWriteTime;
-    basic.LastAccessTime = times.LastAccessTime;
+void SetLastWrite(const std::string& path, WORD year) {
+    SYSTEMTIME when{year, 6, 0, 15, 12, 0, 0, 0};
+    FILETIME stamp;
+    SystemTimeToFileTime(&when, &stamp);
+    FILE_BASIC_INFO basic{}; // zero fields are left as they are
+    basic.LastWriteTime.LowPart = stamp.dwLowDateTime;
+    basic.LastWriteTime.HighPart = static_cast<LONG>(stamp.dwHighDateTime);
     const HANDLE file =
         CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     EXPECT_TRUE(SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic));
-    CloseHandle(file);
-}
-
-// Writes `bytes` at `offset` of an existing file (past its end makes it longer).
-void Overwrite(const std::string& path, LONGLONG offset, const std::string& bytes) {
-    const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
-    DWORD written = 0;
-    EXPECT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
-    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     CloseHandle(file);
 }
 
@@ -111,16 +94,6 @@ bool Recent(const LARGE_INTEGER& time) {
     const LONGLONG ticks = (static_cast<LONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     constexpr LONGLONG kDay = 24ll * 3600 * 10000000;
     return time.QuadPart > ticks - kDay && time.QuadPart < ticks + kDay;
-}
-
-void SetLastWrite(const std::string& path, WORD year) {
-    SYSTEMTIME when{year, 6, 0, 15, 12, 0, 0, 0};
-    FILETIME stamp;
-    SystemTimeToFileTime(&when, &stamp);
-    FILE_BASIC_INFO basic{};
-    basic.LastWriteTime.LowPart = stamp.dwLowDateTime;
-    basic.LastWriteTime.HighPart = static_cast<LONG>(stamp.dwHighDateTime);
-    RestoreTimes(path, basic);
 }
 
 TEST(CopyResume, StoppedCopyGoesOnWhereItStopped) {
@@ -190,27 +163,22 @@ TEST(CopyResume, StartsOverUnlessThePartialTargetIsProvenTheSourcesPrefix) {
         SetLastWrite(source, 2004);
         ASSERT_FALSE(CopyOnce(source, target, 3).copied);
         ASSERT_EQ(FileLength(target), 3 * kMiBs);
-        const FILE_BASIC_INFO sourceTimes = BasicInfo(source);
-        const FILE_BASIC_INFO targetTimes = BasicInfo(target);
         DWORD flags = COPY_FILE_RESTARTABLE;
         switch (c.change) {
         case kSourceTime:
             SetLastWrite(source, 2005);
             break;
         case kSourceLength:
-            Overwrite(source, 5 * kMiBs + 17, "more");
-            RestoreTimes(source, sourceTimes);
+            OverwriteKeepingTimes(source, 5 * kMiBs + 17, "more");
             break;
         case kSourceBoth:
             WriteFileOfSize(source, 2 * kMiB);
             break;
         case kTargetLonger:
-            Overwrite(target, 3 * kMiBs, std::string(3 * kMiB, 'x'));
-            RestoreTimes(target, targetTimes);
+            OverwriteKeepingTimes(target, 3 * kMiBs, std::string(3 * kMiB, 'x'));
             break;
         case kLastChunk:
-            Overwrite(target, 3 * kMiBs - 1000, "#");
-            RestoreTimes(target, targetTimes);
+            OverwriteKeepingTimes(target, 3 * kMiBs - 1000, "#");
             break;
         case kNoFlag:
             flags = 0;

@@ -1,5 +1,5 @@
 // Fixtures of the engine tests: items built from real files, a transfer run on a thread of
-// its own with every message box it shows answered, and a small size-limited volume.
+// its own with every message box it shows answered, and file lengths and changes.
 #pragma once
 
 #include <string>
@@ -27,5 +27,12 @@ struct TransferResult {
 
 // Runs TransferOne on a worker thread, as a run does, pressing OK on each box it shows.
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel);
+
+// The file's whole length; -1 when it cannot be asked.
+LONGLONG FileLength(const std::string& path);
+
+// Writes `bytes` at `offset` of an existing file (past its end makes it longer), then puts its
+// last-write and last-access times back: its bytes change, a copy's stamp on it does not.
+void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::string& bytes);
 
 } // namespace engine_testing

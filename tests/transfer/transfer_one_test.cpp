@@ -398,18 +398,7 @@ void CopyStoppedAfter(const std::string& source, const std::string& target, int 
 const std::string kMark = "#";
 
 void MarkOutsideTheCheckedChunk(const std::string& target) {
-    FILE_BASIC_INFO times{};
-    const HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times));
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, kMark.data(), 1, &written, nullptr));
-    FILE_BASIC_INFO back{};
-    back.LastWriteTime = times.LastWriteTime;
-    back.LastAccessTime = times.LastAccessTime;
-    EXPECT_TRUE(SetFileInformationByHandle(file, FileBasicInfo, &back, sizeof back));
-    CloseHandle(file);
+    OverwriteKeepingTimes(target, 0, kMark);
 }
 
 TEST(TransferOne, StoppedCopyIsTakenUpByAFreshItemAsAfterARestart) {
