@@ -221,9 +221,14 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return stopped(ERROR_REQUEST_ABORTED);
     }
 
-    // Times and attributes are a courtesy; the data is what must not fail silently.
+    // Times and attributes are a courtesy; the data is what must not fail silently. The access
+    // time is now's, so a finished copy never keeps a stamp of an earlier partial one.
     FILE_BASIC_INFO basic{}; // zero times are left as they are
     basic.LastWriteTime = sourceBasic.LastWriteTime;
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    basic.LastAccessTime.LowPart = now.dwLowDateTime;
+    basic.LastAccessTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
     basic.FileAttributes = sourceBasic.FileAttributes & kCarriedAttributes;
     if (basic.FileAttributes == 0) {
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;

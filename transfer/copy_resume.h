@@ -5,8 +5,8 @@
 //
 // The stamp: the target's last-write time is the source's, and its last-access time encodes
 // the source's length (a fixed instant in 2037 plus one 100 ns tick per byte). A finished copy
-// never carries it: the stamp is cleared when a copy is taken up, and a fresh target's access
-// time is the time it was made.
+// never carries it: the stamp is cleared when a copy is taken up, and a finished copy's access
+// time is the time it was finished.
 #pragma once
 
 #include "framework/win32.h"

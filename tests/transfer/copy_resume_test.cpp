@@ -188,8 +188,9 @@ TEST(CopyResume, StartsOverUnlessThePartialTargetIsProvenTheSourcesPrefix) {
         ASSERT_TRUE(next.copied) << next.error;
         EXPECT_EQ(next.first, 0);
         EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source));
-        EXPECT_EQ(BasicInfo(target).LastWriteTime.QuadPart,
-                  BasicInfo(source).LastWriteTime.QuadPart);
+        const FILE_BASIC_INFO copied = BasicInfo(target);
+        EXPECT_EQ(copied.LastWriteTime.QuadPart, BasicInfo(source).LastWriteTime.QuadPart);
+        EXPECT_TRUE(Recent(copied.LastAccessTime)); // the old stamp went with the old bytes
     }
 }
 
