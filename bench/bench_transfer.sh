@@ -11,6 +11,8 @@
 # runs (its time is not counted), and the source stays in the page cache for both sides (it is
 # read once after it is made; caches are not dropped, which would time the disk instead).
 # Ours and the baseline take turns at going first, and every figure is a median, never a best.
+# Ours is timed inside its process (Wine's start-up is no part of a copy); cp is timed around
+# its command, start-up included, which is a millisecond or two.
 # The first big write after other work is slow whoever makes it (the disk is still settling
 # the deletions and writeback of before), so each series of big copies starts with one copy
 # that is not counted.
