@@ -1,5 +1,5 @@
 // IntakeSession: one drop being taken in. It builds each item from the window's fields as
-// they stand at that moment, counts the entries left out because they do not fit, and paces
+// they stand at that moment, counts the entries left out (by cause), and paces
 // the message looks and list repaints of a long walk. A drop that runs inside another drop's
 // scan has a session of its own.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "intake/drop_intake.h"
+#include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
 #include "transfer/transfer_item.h"
 
@@ -24,8 +25,12 @@ public:
     // destination and copy flag from the window now. An entry whose source, name or
     // destination does not fit its field is left out and counted instead.
     void AddItem(Parts source, Parts name, int32_t size);
-    void LeaveOut() { ++m_leftOut; }
-    int LeftOut() const { return m_leftOut; }
+    void LeaveOut() { ++m_leftOut.tooLong; }
+    // An entry whose name has no exact ANSI form, and a folder that leads back into one the
+    // walk is inside: skipped and counted.
+    void LeaveOutNotAnsi() { ++m_leftOut.notAnsi; }
+    void LeaveOutLoop() { ++m_leftOut.loops; }
+    const LeftOutCounts& LeftOut() const { return m_leftOut; }
 
     // Between two folder entries: when a few milliseconds have passed since the last look,
     // one pending message of this thread is removed, translated and dispatched (the dialog's
@@ -42,7 +47,7 @@ private:
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
-    int m_leftOut = 0;
+    LeftOutCounts m_leftOut;
     bool m_looked = false;
     bool m_quitSeen = false;
     DWORD m_lastLook = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
@@ -133,6 +134,12 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     memcpy(target, item.destination, destinationLength);
     target[destinationLength] = '\\';
     memcpy(target + destinationLength + 1, item.name, nameLength + 1);
+    // A path with bytes the code page does not define (a damaged or hand-made state file)
+    // would be read as another name, which may be another file: never copy, move or replace it.
+    if (!IsExactAnsiName(item.source) || !IsExactAnsiName(target)) {
+        run.reporter.CopyFailed(item);
+        return TransferOutcome::kFailed;
+    }
 
     const size_t lastBackslash = mbcs::LastBackslash(target);
     TargetFolder folder(lastBackslash == mbcs::npos ? std::string()
