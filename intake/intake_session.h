@@ -18,6 +18,7 @@ public:
     using Parts = std::initializer_list<std::string_view>;
 
     explicit IntakeSession(IntakeWindow& window);
+    ~IntakeSession();
     IntakeSession(const IntakeSession&) = delete;
     IntakeSession& operator=(const IntakeSession&) = delete;
 
@@ -34,16 +35,21 @@ public:
 
     // Between two folder entries: when a few milliseconds have passed since the last look,
     // one pending message of this thread is removed, translated and dispatched (the dialog's
-    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals.
+    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals, and
+    // the list view has them all before a message is dispatched.
     void BetweenEntries();
 
-    // The walk is over: the list paints normally again before anything else is shown.
-    void Finish() { m_quiet.Release(); }
+    // The walk is over: the list has every row and paints normally again before anything
+    // else is shown.
+    void Finish();
 
     // Looking at the queue costs about as much as taking in dozens of entries under Wine.
     static constexpr DWORD kLookEveryMs = 5;
 
 private:
+    // Shows the rows taken in so far when they are due.
+    void Pace(DWORD now);
+
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry

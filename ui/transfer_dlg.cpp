@@ -1,6 +1,5 @@
 #include "ui/transfer_dlg.h"
 
-#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -258,19 +257,12 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     QueueView queue = Queue();
     if (m_run.TakeEnded()) {
-        const int count = m_items.Count();
-        for (int i = 0; i < count; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
-        // The index may stand at count for a moment; a Delete moves it with its entry.
-        const int last = std::min(m_run.CurrentIndex(), m_items.Count() - 1);
-        for (int i = 0; i <= last; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshRunRows(queue, m_run.Starts(), m_run.CurrentIndex());
     }
-    ShowQueueTotals(queue);
+    m_refresh.ShowTotals(queue, m_run.Starts(), m_run.WorkerActive());
     UpdateData(FALSE);
     Default();
 }
