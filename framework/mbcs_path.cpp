@@ -1,5 +1,7 @@
 #include "framework/mbcs_path.h"
 
+#include <cstring>
+
 #include "framework/win32.h"
 
 namespace mbcs {
@@ -38,6 +40,28 @@ size_t TrimmedLength(const char* text) {
         }
     }
     return end;
+}
+
+size_t WholeCharacters(const char* text, size_t length, size_t room) {
+    if (length <= room) {
+        return length;
+    }
+    size_t end = 0;
+    while (end < room) {
+        const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) ? 2 : 1;
+        if (end + step > room) {
+            break;
+        }
+        end += step;
+    }
+    return end;
+}
+
+size_t FieldTextLength(const char* field, size_t width) {
+    if (width == 0) {
+        return 0;
+    }
+    return WholeCharacters(field, strnlen(field, width), width - 1);
 }
 
 }  // namespace mbcs
