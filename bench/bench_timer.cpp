@@ -70,7 +70,7 @@ private:
         const TransferList::Entry current = m_items.At(kRows - 1);
         std::vector<double> ticks;
         for (int tick = 1; tick <= kTicks; ++tick) {
-            StoreTransferred(current->item, kSize / kTicks * tick);
+            current->StoreTransferred(kSize / kTicks * tick);
             ticks.push_back(TimeTick());
             ::UpdateWindow(m_hWnd);  // the repaint of the changed row, outside the tick
         }
@@ -82,7 +82,7 @@ private:
 
         // For comparison: every row's transferred count changed since the last tick.
         for (int i = 0; i < kRows; ++i) {
-            StoreTransferred(m_items.At(i)->item, kSize / 2);
+            m_items.At(i)->StoreTransferred(kSize / 2);
         }
         printf("OnTimer, %d rows, every row changed: %.0f ms\n", kRows, TimeTick());
 

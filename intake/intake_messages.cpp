@@ -2,6 +2,20 @@
 
 #include <cstdio>
 
+#include "framework/memory_reserve.h"
+
+namespace {
+
+// `format` holds one %d for the count.
+template <size_t N>
+void ShowCounted(HWND owner, const char (&format)[N], int count, const char* caption, UINT icon) {
+    char text[N + 16];
+    snprintf(text, sizeof text, format, count);
+    ::MessageBoxA(owner, text, caption, MB_OK | icon);
+}
+
+} // namespace
+
 void ShowEmptyDestination(HWND owner) {
     ::MessageBoxA(owner, kEmptyDestinationText, kEmptyDestinationCaption, MB_OK | MB_ICONERROR);
 }
@@ -11,7 +25,15 @@ void ShowDestinationTooLong(HWND owner) {
 }
 
 void ShowLeftOut(HWND owner, int count) {
-    char text[sizeof kLeftOutText + 16];
-    snprintf(text, sizeof text, kLeftOutText, count);
-    ::MessageBoxA(owner, text, kLeftOutCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowCounted(owner, kLeftOutText, count, kLeftOutCaption, MB_ICONEXCLAMATION);
+}
+
+void ShowDropShortage(HWND owner, int count) {
+    const ShortageRoom room;
+    ShowCounted(owner, kDropShortageText, count, kShortageCaption, MB_ICONEXCLAMATION);
+}
+
+void ShowLoadShortage(HWND owner, int count) {
+    const ShortageRoom room;
+    ShowCounted(owner, kLoadShortageText, count, kShortageCaption, MB_ICONEXCLAMATION);
 }

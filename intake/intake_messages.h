@@ -9,6 +9,10 @@ void ShowEmptyDestination(HWND owner);
 void ShowDestinationTooLong(HWND owner);
 // Entries of one drop that were left out because a path or name did not fit.
 void ShowLeftOut(HWND owner, int count);
+// Memory ran out: a drop stopped after `count` entries, or a load after `count` records (the
+// rest stay in the state file). The emergency reserve is given back while the box is open.
+void ShowDropShortage(HWND owner, int count);
+void ShowLoadShortage(HWND owner, int count);
 
 inline constexpr char kEmptyDestinationCaption[] = "転送先を先に入力汁！";
 inline constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ";
@@ -18,3 +22,10 @@ inline constexpr char kDestinationTooLongText[] =
 inline constexpr char kLeftOutCaption[] = "パス長すぎ！";
 // %d: how many entries were left out.
 inline constexpr char kLeftOutText[] = " ∧　∧\n(；゜Д゜)＜パスが長すぎて%d個取り込めなかったYO！";
+inline constexpr char kShortageCaption[] = "メモリ足りないYO！";
+// %d: how many entries were taken in before memory ran out.
+inline constexpr char kDropShortageText[] =
+    " ∧　∧\n(；゜Д゜)＜メモリが足りないから%d個取り込んだところで止めたYO！";
+inline constexpr char kLoadShortageText[] =
+    " ∧　∧\n(；゜Д゜)＜メモリが足りないから%d個読み込んだところで止めたYO！\n"
+    "残りはinit.datに取っておくYO！";

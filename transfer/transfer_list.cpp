@@ -1,5 +1,9 @@
 #include "transfer/transfer_list.h"
 
+#include <algorithm>
+
+#include "framework/mbcs_path.h"
+
 const char* TypeLabel(int32_t mode) {
     static const char* const labels[] = {"mv", "cp"};
     return mode == 0 || mode == 1 ? labels[mode] : "??";
@@ -13,16 +17,36 @@ void StoreTransferred(TransferItem& item, int32_t value) {
     std::atomic_ref<int32_t>(item.transferred).store(value, std::memory_order_relaxed);
 }
 
-bool IsFinished(const QueuedItem& queued) {
-    if (queued.item.size != LoadTransferred(queued.item)) {
-        return false;
+TransferList::~TransferList() {
+    for (SharedDestination* destination : m_recent) {
+        if (destination != nullptr) {
+            destination->Release();
+        }
     }
-    return queued.item.size != 0 || queued.carriedOut.load();
+}
+
+SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
+    const size_t length = mbcs::FieldTextLength(item.destination, sizeof item.destination);
+    size_t found = 0;
+    while (found < kRecentDestinations &&
+           !(m_recent[found] != nullptr && m_recent[found]->Equals(item.destination, length))) {
+        ++found;
+    }
+    if (found == kRecentDestinations) {
+        SharedDestination* created = SharedDestination::Create(item.destination, length);
+        found = kRecentDestinations - 1;
+        if (m_recent[found] != nullptr) {
+            m_recent[found]->Release(); // the items that have it keep it
+        }
+        m_recent[found] = created;
+    }
+    std::rotate(m_recent, m_recent + found, m_recent + found + 1);
+    return *m_recent[0];
 }
 
 void TransferList::Append(const TransferItem& item) {
-    auto entry = std::make_shared<QueuedItem>(item);
     std::lock_guard<std::mutex> guard(m_lock);
+    Entry entry(QueuedItem::Create(item, DestinationFor(item)));
     m_entries.push_back(std::move(entry));
     m_count.store(static_cast<int32_t>(m_entries.size()));
 }
@@ -41,7 +65,7 @@ void TransferList::Remove(int index) {
 TransferList::Entry TransferList::At(int index) const {
     std::lock_guard<std::mutex> guard(m_lock);
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
-        return nullptr;
+        return Entry();
     }
     return m_entries[static_cast<size_t>(index)];
 }

@@ -1,44 +1,57 @@
-// TransferList: the window's queue. Each item lives in its own block shared with the worker,
-// so an append or a removal never moves or frees the item being copied. The lock guards the
-// sequence only and is held for the few instructions of each operation.
+// TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
+// shared with the worker, so an append or a removal never moves or frees the item being
+// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence and
+// the recent destinations only and is held for the few instructions of each operation.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "transfer/queued_item.h"
 #include "transfer/transfer_item.h"
 
-struct QueuedItem {
-    explicit QueuedItem(const TransferItem& record) : item(record) {}
-
-    TransferItem item;  // `transferred` is shared: access it through LoadTransferred/StoreTransferred
-    // Set when a run has carried out the item; a size-0 item is unfinished until then.
-    std::atomic<bool> carriedOut{false};
-    // What the list view shows in columns 1 and 2 (window's thread only).
-    int32_t shownSize = 0;
-    int32_t shownTransferred = 0;
-};
-
+// `transferred` of a record that a copy writes while another thread may read it.
 int32_t LoadTransferred(const TransferItem& item);
 void StoreTransferred(TransferItem& item, int32_t value);
 
-// Finished when size equals transferred; a size-0 item only once a run has carried it out.
-bool IsFinished(const QueuedItem& queued);
-
 class TransferList {
 public:
-    using Entry = std::shared_ptr<QueuedItem>;
+    using Entry = ItemRef;
 
+    TransferList() = default;
+    ~TransferList();
+    TransferList(const TransferList&) = delete;
+    TransferList& operator=(const TransferList&) = delete;
+
+    // Throws std::bad_alloc when memory runs out; the list is then as it was.
     void Append(const TransferItem& item);
     void Remove(int index);        // later items move down by one; ignored when out of range
     Entry At(int index) const;     // null when out of range
     int Count() const { return m_count.load(); }
+    // Throws std::bad_alloc when memory runs out.
     void Reserve(int count);
 
+    // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
+    // the lock, without taking a reference to each: for walks over every row. `visit` must not
+    // use the list.
+    template <typename Visit> void ForEach(int first, int last, Visit&& visit) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int end = std::min(last + 1, static_cast<int>(m_entries.size()));
+        for (int i = std::max(first, 0); i < end; ++i) {
+            visit(i, *m_entries[static_cast<size_t>(i)]);
+        }
+    }
+
 private:
+    // The destination of the latest appends, most recent first: a drop gives all its items
+    // the same destination, and a drop inside another drop's scan a second one.
+    static constexpr size_t kRecentDestinations = 4;
+    SharedDestination& DestinationFor(const TransferItem& item);
+
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};
+    SharedDestination* m_recent[kRecentDestinations] = {};
 };

@@ -8,7 +8,6 @@
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
-#include "transfer/transfer_list.h"
 
 namespace {
 
@@ -82,27 +81,29 @@ private:
     bool m_walked = true;
 };
 
-BOOL CopyItem(TransferItem& item, const char* target, BOOL& cancel, CopyDurability durability) {
-    return CopyFileWithProgress(item.source, target, CopyProgressRoutine, &item, &cancel,
+BOOL CopyItem(const TransferItem& item, int32_t& transferred, const char* target, BOOL& cancel,
+              CopyDurability durability) {
+    return CopyFileWithProgress(item.source, target, CopyProgressRoutine, &transferred, &cancel,
                                 COPY_FILE_RESTARTABLE, durability);
 }
 
 // Copies with the free-space check first; a move flushes the copy before deleting its source.
-TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
-                                   BOOL& cancel, bool move) {
+TransferOutcome CopyAndMaybeDelete(const TransferItem& item, int32_t& transferred,
+                                   const char* target, TargetFolder& folder, BOOL& cancel,
+                                   bool move) {
     if (!FreeSpaceCheckPasses(item)) {
         ShowDiskSpaceError();
         return TransferOutcome::kFailed;
     }
     const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
-    BOOL copied = CopyItem(item, target, cancel, durability);
+    BOOL copied = CopyItem(item, transferred, target, cancel, durability);
     if (!copied && !CancelSet(cancel) && folder.WalkAgainAfter(::GetLastError())) {
         // The destination may have vanished with the folder, and its free space with it.
         if (!FreeSpaceCheckPasses(item)) {
             ShowDiskSpaceError();
             return TransferOutcome::kFailed;
         }
-        copied = CopyItem(item, target, cancel, durability);
+        copied = CopyItem(item, transferred, target, cancel, durability);
     }
     if (copied) {
         folder.Proven();
@@ -120,7 +121,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
 
 } // namespace
 
-TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
+TransferOutcome CarryOutItem(const TransferItem& item, int32_t& transferred, BOOL& cancel) {
     // A damaged record or a target longer than the buffer is refused, never overrun.
     if (!Terminated(item.source, sizeof item.source) || !Terminated(item.name, sizeof item.name) ||
         !Terminated(item.destination, sizeof item.destination)) {
@@ -144,7 +145,7 @@ TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
                         RunFolders());
 
     if (item.mode != kModeMove) {
-        return CopyAndMaybeDelete(item, target, folder, cancel, false);
+        return CopyAndMaybeDelete(item, transferred, target, folder, cancel, false);
     }
     BOOL renamed = ::MoveFileExA(item.source, target, 0);
     if (!renamed && folder.WalkAgainAfter(::GetLastError())) {
@@ -152,14 +153,14 @@ TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
     }
     if (renamed) {
         folder.Proven();
-        StoreTransferred(item, item.size);
+        std::atomic_ref<int32_t>(transferred).store(item.size, std::memory_order_relaxed);
         return TransferOutcome::kCarriedOut;
     }
-    return CopyAndMaybeDelete(item, target, folder, cancel, true);
+    return CopyAndMaybeDelete(item, transferred, target, folder, cancel, true);
 }
 
 bool TransferOne(TransferItem& item, BOOL& cancel) {
-    return CarryOutItem(item, cancel) != TransferOutcome::kFailed;
+    return CarryOutItem(item, item.transferred, cancel) != TransferOutcome::kFailed;
 }
 
 void ForgetKnownFolders() {
@@ -169,8 +170,8 @@ void ForgetKnownFolders() {
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
                                    LARGE_INTEGER streamTransferred, DWORD, DWORD, HANDLE, HANDLE,
                                    LPVOID data) {
-    StoreTransferred(*static_cast<TransferItem*>(data),
-                     static_cast<int32_t>(streamTransferred.LowPart));
+    std::atomic_ref<int32_t>(*static_cast<int32_t*>(data))
+        .store(static_cast<int32_t>(streamTransferred.LowPart), std::memory_order_relaxed);
     return PROGRESS_CONTINUE;
 }
 

@@ -18,13 +18,15 @@ enum class TransferOutcome {
     kStopped, // a copy failed while cancel was set; no message
     kFailed,  // an error that has been shown to the user
 };
-TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel);
+// `transferred` receives the copy's progress (written through std::atomic_ref, as another
+// thread reads it meanwhile): the queued item's count while `item` holds the paths.
+TransferOutcome CarryOutItem(const TransferItem& item, int32_t& transferred, BOOL& cancel);
 
 // Target folders already seen in use are not looked up again until this is called; each run
 // calls it first.
 void ForgetKnownFolders();
 
-// The copy's progress routine; its user data is the TransferItem.
+// The copy's progress routine; its user data is the int32_t count of transferred bytes.
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalTransferred,
                                    LARGE_INTEGER streamSize, LARGE_INTEGER streamTransferred,
                                    DWORD streamNumber, DWORD reason, HANDLE source,

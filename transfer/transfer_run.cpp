@@ -1,9 +1,9 @@
 // Threading model. The window's thread runs ExecutePressed and WaitForWorker; during a run one
 // worker thread runs TransferWorker. They share without a lock: running, currentIndex and
 // m_workerActive (std::atomic), cancel (a BOOL handed by address to every copy, always
-// accessed through std::atomic_ref) and each item's `transferred` (LoadTransferred /
-// StoreTransferred). The list's mutex guards only its sequence; the worker holds the current
-// item's shared_ptr for the whole copy, so a Delete or an append never frees or moves it.
+// accessed through std::atomic_ref) and each item's `transferred` (QueuedItem's atomic
+// accessors). The list's mutex guards only its sequence; the worker holds a reference to the
+// current item for the whole copy, so a Delete or an append never frees or moves it.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
@@ -119,7 +119,8 @@ void TransferRun::Work() {
         if (!entry || IsFinished(*entry)) {
             continue;
         }
-        const TransferOutcome outcome = CarryOutItem(entry->item, cancel);
+        const TransferItem paths = entry->Record();
+        const TransferOutcome outcome = CarryOutItem(paths, entry->TransferredCount(), cancel);
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
         } else if (outcome == TransferOutcome::kFailed) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include <shlobj.h>
 
 #include "framework/file.h"
+#include "framework/memory_reserve.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
+#include "intake/intake_messages.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
@@ -119,9 +122,14 @@ BOOL CTransferDlg::OnInitDialog() {
     }
 
     // Open until set-up ends; a file error abandons the rest of the set-up.
+    HoldMemoryReserve();
     CFile stateFile;
+    LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
     QueueView queue = Queue();
-    LoadState(stateFile, m_header, m_destination, queue);
+    ShowLoadedRows(queue);
+    if (m_unloaded.count > 0) {
+        ShowLoadShortage(m_hWnd, m_items.Count());
+    }
 
     UpdateData(FALSE);
     return TRUE;
@@ -149,7 +157,13 @@ void CTransferDlg::OnCancel() {
             return;  // a new run was started while we waited
         }
     }
-    SaveState(m_header, m_destination, m_items);
+    try {
+        SaveState(m_header, m_destination, m_items, m_unloaded);
+    } catch (const std::bad_alloc&) {
+        // The save's buffers did not fit: once more with the emergency reserve given back.
+        ReleaseMemoryReserve();
+        SaveState(m_header, m_destination, m_items, m_unloaded);
+    }
     CDialog::OnCancel();
 }
 

@@ -6,7 +6,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
 
@@ -26,6 +26,7 @@ public:
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};
+    UnloadedRecords m_unloaded;  // records of init.dat the load had no room for
 
     QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
 

@@ -49,7 +49,7 @@ TEST(TransferOne, CopyMakesFoldersAndReplaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TransferItem item = MakeItem(c.source, temp / "dest", c.name, kModeCopy);
+        TransferItem item = MakeFileItem(c.source, c.name, temp / "dest", kModeCopy);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
@@ -86,7 +86,7 @@ TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
         if (c.sourceReadOnly) {
             SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
         }
-        TransferItem item = MakeItem(source, temp / "dest", "sub\\m.bin", kModeMove);
+        TransferItem item = MakeFileItem(source, "sub\\m.bin", temp / "dest", kModeMove);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
@@ -147,7 +147,7 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
                 name = std::string(100, 'n');
                 break;
             }
-            TransferItem item = MakeItem(source, destination, name, mode);
+            TransferItem item = MakeFileItem(source, name, destination, mode);
             if (c.fault == kVanished) {
                 ASSERT_TRUE(DeleteFileA(source.c_str()));
             }
@@ -178,7 +178,7 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
 
 TEST(TransferOne, MessageBoxHasNoOwner) {
     TempFolder temp;
-    TransferItem item = MakeItem(temp / "missing", temp / "dest", "f", kModeCopy);
+    TransferItem item = MakeFileItem(temp / "missing", "f", temp / "dest", kModeCopy);
     BOOL cancel = 0;
     std::atomic<bool> result{true};
     std::thread worker([&] { result = TransferOne(item, cancel); });
@@ -199,7 +199,7 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         WriteFileOfSize(source, 256 * kMiB);
         // In move mode a partial target from an earlier attempt makes the rename fail.
         WriteFileBytes(temp / "dest\\big.bin", "partial");
-        TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
+        TransferItem item = MakeFileItem(source, "big.bin", temp / "dest", mode);
         BOOL cancel = 0;
         std::thread stopper([&] {
             while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
@@ -235,10 +235,10 @@ TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
         WriteFileBytes(temp / "src\\1.txt", "one");
         WriteFileBytes(temp / "src\\2.txt", "two");
         BOOL cancel = 0;
-        TransferItem first = MakeItem(temp / "src\\1.txt", temp / "dest", "a\\b\\1.txt", mode);
+        TransferItem first = MakeFileItem(temp / "src\\1.txt", "a\\b\\1.txt", temp / "dest", mode);
         EXPECT_TRUE(TransferOnThread(first, cancel).result);
         RemoveTree(temp / "dest\\a");
-        TransferItem second = MakeItem(temp / "src\\2.txt", temp / "dest", "a\\b\\2.txt", mode);
+        TransferItem second = MakeFileItem(temp / "src\\2.txt", "a\\b\\2.txt", temp / "dest", mode);
         const TransferResult run = TransferOnThread(second, cancel);
         EXPECT_TRUE(run.result);
         ExpectNoBox(run);
@@ -281,7 +281,7 @@ TEST(TransferOne, ProgressRoutineStoresStreamBytes) {
     streamSize.QuadPart = (5ll << 32) + 7;
     streamDone.QuadPart = (4ll << 32) + 0x80000001ll; // low 32 bits only, read signed
     EXPECT_EQ(CopyProgressRoutine(total, done, streamSize, streamDone, 2, CALLBACK_CHUNK_FINISHED,
-                                  nullptr, nullptr, &item),
+                                  nullptr, nullptr, &item.transferred),
               static_cast<DWORD>(PROGRESS_CONTINUE));
     EXPECT_EQ(item.transferred, static_cast<int32_t>(0x80000001u));
 }
@@ -301,7 +301,7 @@ TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileOfSize(temp / "big.bin", 2 * kMiB);
-        TransferItem item = MakeItem(temp / "big.bin", volume.Path() + "\\dest", "big.bin", mode);
+        TransferItem item = MakeFileItem(temp / "big.bin", "big.bin", volume.Path() + "\\dest", mode);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_FALSE(run.result);
@@ -316,11 +316,11 @@ TEST_F(SmallVolumeTest, FolderThatVanishedIsCheckedForSpaceAgain) {
     WriteFileOfSize(temp / "big.bin", 2 * kMiB);
     BOOL cancel = 0;
     TransferItem small =
-        MakeItem(temp / "small.txt", volume.Path() + "\\dest", "sub\\small.txt", kModeCopy);
+        MakeFileItem(temp / "small.txt", "sub\\small.txt", volume.Path() + "\\dest", kModeCopy);
     ASSERT_TRUE(TransferOnThread(small, cancel).result);
     RemoveTree(volume.Path() + "\\dest"); // the run still knows dest\sub
     TransferItem big =
-        MakeItem(temp / "big.bin", volume.Path() + "\\dest", "sub\\big.bin", kModeCopy);
+        MakeFileItem(temp / "big.bin", "sub\\big.bin", volume.Path() + "\\dest", kModeCopy);
     const TransferResult run = TransferOnThread(big, cancel);
     EXPECT_FALSE(run.result);
     ExpectOneBox(run, kDiskCaption, kDiskText);
@@ -331,7 +331,7 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileBytes(temp / "grew.bin", "small at intake");
-        TransferItem item = MakeItem(temp / "grew.bin", volume.Path() + "\\dest", "grew.bin", mode);
+        TransferItem item = MakeFileItem(temp / "grew.bin", "grew.bin", volume.Path() + "\\dest", mode);
         WriteFileOfSize(temp / "grew.bin", 2 * kMiB); // grew after intake
         const std::string contents = ReadFileBytes(temp / "grew.bin");
         BOOL cancel = 0;
@@ -346,7 +346,7 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
 TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     WriteFileOfSize(temp / "m.bin", 100 * 1024);
     const std::string contents = ReadFileBytes(temp / "m.bin");
-    TransferItem item = MakeItem(temp / "m.bin", volume.Path() + "\\dest", "d\\m.bin", kModeMove);
+    TransferItem item = MakeFileItem(temp / "m.bin", "d\\m.bin", volume.Path() + "\\dest", kModeMove);
     BOOL cancel = 0;
     const TransferResult run = TransferOnThread(item, cancel);
     EXPECT_TRUE(run.result);

@@ -44,7 +44,7 @@ protected:
     // Appends a copy item for a fresh source file of `size` bytes named `name`.
     void AddFile(const std::string& name, size_t size, int32_t mode = kModeCopy) {
         WriteFileOfSize(temp / ("src\\" + name), size);
-        Items().Append(MakeItem(temp / ("src\\" + name), temp / "dest", name, mode));
+        Items().Append(MakeFileItem(temp / ("src\\" + name), name, temp / "dest", mode));
     }
     void Press() { ClickButton(window.Window(), IDC_EXECUTE); }
     bool WaitForRunEnd(DWORD timeoutMs = 30000) {
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
     AddFile("done.bin", 1000);
-    StoreTransferred(Items().At(0)->item, 1000); // finished before the run
+    Items().At(0)->StoreTransferred(1000); // finished before the run
     AddFile("a.bin", 3 * kMiB);
     AddFile("empty.txt", 0);
     AddFile("moved-empty.txt", 0, kModeMove);
@@ -104,8 +104,8 @@ TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
 
 TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     AddFile("0.bin", 1000);
-    Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
-    Items().At(1)->item.size = 10;
+    // No such file: the size a file had at intake, so the item is unfinished.
+    Items().Append(MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     AddFile("2.bin", 1000);
     Press();
     const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
@@ -125,7 +125,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     AddFile("big.bin", 256 * kMiB);
     AddFile("2.bin", 1000);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(1)->item) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Items().At(1)->Transferred() > 0; }));
     Press(); // Stop
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
@@ -147,7 +147,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
 TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
     AddFile("big.bin", 256 * kMiB);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Items().At(0)->Transferred() > 0; }));
     AddFile("late.bin", 5000);
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(Finished(0));
@@ -168,8 +168,8 @@ TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
 
 TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     // The worker stays in its item while its error box is open.
-    Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
-    Items().At(0)->item.size = 10;
+    // No such file: the size a file had at intake, so the item is unfinished.
+    Items().Append(MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     Press();
     HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);
@@ -199,7 +199,7 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
 TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
     AddFile("big.bin", 256 * kMiB);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Items().At(0)->Transferred() > 0; }));
     Press(); // Stop; the worker may still be inside its copy
     window.RunOnThread([&] {
         Run().WaitForWorker();

@@ -2,7 +2,7 @@
 // The run state is set by hand here, with the real timer stopped and ticks sent one by one,
 // so every tick sees exactly the state the case describes.
 #include "tests/ui/main_window_fixture.h"
-#include "transfer/row_texts.h"
+#include "view/row_texts.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -26,7 +26,7 @@ protected:
         AddItems(items);
     }
     void SetTransferred(int index, int32_t value) {
-        StoreTransferred(m_dialog->m_items.At(index)->item, value);
+        m_dialog->m_items.At(index)->StoreTransferred(value);
     }
     void SetRun(uint8_t running, int32_t index) {
         m_dialog->m_run.running.store(running);

@@ -44,7 +44,7 @@ protected:
         EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
         ASSERT_TRUE(WaitUntil([&] { return m_dialog->m_run.currentIndex.load() == 1; }, 10000));
     }
-    int32_t Transferred(int index) { return LoadTransferred(m_dialog->m_items.At(index)->item); }
+    int32_t Transferred(int index) { return m_dialog->m_items.At(index)->Transferred(); }
 };
 
 }  // namespace

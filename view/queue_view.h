@@ -1,5 +1,5 @@
 // QueueView: the queue together with the list view and progress bar that show it; row i
-// always shows item i. Intake, the state file and the refresh add and update rows through it.
+// always shows item i. Intake, the load and the refresh add and update rows through it.
 // The list view is owner-data (LVS_OWNERDATA): it stores no rows of its own, which would cost
 // more than the item itself, and asks its parent for every text it paints or is asked for;
 // the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 1..3 show the values
@@ -20,13 +20,19 @@ struct QueueView {
 enum class RowTexts { kTakenIn, kComputed };
 
 // Appends the item and its row: name, size, then "0" "0" on intake or the computed
-// transferred and percentage on restore, destination and type label.
+// transferred and percentage on restore, destination and type label. Throws std::bad_alloc
+// when memory runs out; the queue and the rows are then as they were.
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts);
+
+// After a load has filled the queue: the list view gets its rows, all at once, showing each
+// item's size, transferred count and percentage as loaded.
+void ShowLoadedRows(QueueView& view);
 
 // Takes the current size and transferred count into row `index`, repainting it if they changed.
 void RefreshQueueRow(QueueView& view, int index);
 
-// Answers the list view's LVN_GETDISPINFO for a row's text.
+// Answers the list view's LVN_GETDISPINFO for a row's text, cut between characters when it
+// is longer than the list view's buffer.
 void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request);
 
 // Sets the progress bar to 0..total and its position to done.
