@@ -13,6 +13,9 @@ std::atomic<void*> g_reserve{nullptr};
 
 } // namespace
 
+// Held from the start of the process, while there is room for it.
+static const bool g_heldAtStart = (HoldMemoryReserve(), true);
+
 void HoldMemoryReserve() {
     if (g_reserve.load() != nullptr) {
         return;

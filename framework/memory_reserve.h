@@ -1,6 +1,7 @@
 // The emergency reserve: a block of address space held back while memory lasts and given
 // back to the system when it runs out, so that the message saying so, and the window around
-// it, still have room to work. One for the process, as the address space it stands for.
+// it, still have room to work. One for the process, as the address space it stands for; it is
+// taken when the process starts.
 #pragma once
 
 // Takes the reserve unless it is held already or there is no room for it.

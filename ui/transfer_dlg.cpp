@@ -122,7 +122,6 @@ BOOL CTransferDlg::OnInitDialog() {
     }
 
     // Open until set-up ends; a file error abandons the rest of the set-up.
-    HoldMemoryReserve();
     CFile stateFile;
     LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
     QueueView queue = Queue();

@@ -40,4 +40,15 @@ TransferItem MakeFileItem(const std::string& source, const std::string& name,
     return MakeItem(source, name, destination, size, 0, mode);
 }
 
+std::vector<TransferItem> MakeLongItems(int count, const std::string& destination) {
+    std::vector<TransferItem> items;
+    for (int i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i);
+        const std::string folder(1000, static_cast<char>('a' + i % 26));
+        items.push_back(MakeItem("C:\\" + folder + "\\" + number, std::string(240, 'n') + number,
+                                 destination, 1000 + i, 0, kModeCopy));
+    }
+    return items;
+}
+
 } // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transfer/transfer_item.h"
 
@@ -17,5 +18,9 @@ TransferItem MakeItem(const std::string& source, const std::string& name,
 // its length), nothing transferred yet.
 TransferItem MakeFileItem(const std::string& source, const std::string& name,
                           const std::string& destination, int32_t mode);
+
+// `count` unfinished copy items whose source and name are near the longest their fields take,
+// all for one destination: a few megabytes of memory hold only a few thousand of them.
+std::vector<TransferItem> MakeLongItems(int count, const std::string& destination);
 
 } // namespace testing_support
