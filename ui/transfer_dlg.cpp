@@ -12,6 +12,7 @@
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "res/resource.h"
+#include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 
@@ -20,7 +21,8 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshPeriodMs = 1000;
 // Keeps the destination within the browse buffer and the state file's field.
-constexpr int kDestinationLimit = 1023;
+constexpr int kDestinationLimit = sizeof(StateHeader::destination) - 1;
+static_assert(sizeof(StateHeader::destination) == sizeof(TransferItem::destination));
 
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
@@ -201,8 +203,8 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 }
 
 void CTransferDlg::OnBrowse() {
-    char folder[1024];
-    ::lstrcpynA(folder, m_destination, sizeof folder);
+    char folder[sizeof(TransferItem::destination)];
+    CopyIntoField(folder, m_destination);
 
     BROWSEINFOA browse{};
     browse.hwndOwner = m_hWnd;
