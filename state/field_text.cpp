@@ -4,12 +4,6 @@
 
 #include "framework/mbcs_path.h"
 
-void TerminateField(char* field, size_t width) {
-    if (width != 0 && memchr(field, '\0', width) == nullptr) {
-        field[mbcs::FieldTextLength(field, width)] = '\0';
-    }
-}
-
 void CopyIntoField(char* field, size_t width, const char* text) {
     if (width == 0) {
         return;

@@ -7,10 +7,6 @@
 
 #include "framework/mbcs_path.h"
 
-// Ends an unterminated field after the whole characters that fit; a terminated field is left
-// as it is.
-void TerminateField(char* field, size_t width);
-
 // Copies text and its terminator into the field, cut between characters when it does not
 // fit. The bytes after the terminator keep what they held.
 void CopyIntoField(char* field, size_t width, const char* text);
@@ -18,9 +14,6 @@ void CopyIntoField(char* field, size_t width, const char* text);
 // Bytes of the text the field holds (mbcs::FieldTextLength).
 template <size_t N> size_t FieldTextLength(const char (&field)[N]) {
     return mbcs::FieldTextLength(field, N);
-}
-template <size_t N> void TerminateField(char (&field)[N]) {
-    TerminateField(field, N);
 }
 template <size_t N> void CopyIntoField(char (&field)[N], const char* text) {
     CopyIntoField(field, N, text);

@@ -16,13 +16,6 @@ constexpr char kStateTempName[] = "init.dat.tmp";
 // of one per record.
 constexpr size_t kBatchRecords = 256;
 
-// A record read from a file: every string ends within its field, whatever the file held.
-void TerminateStrings(TransferItem& record) {
-    TerminateField(record.source);
-    TerminateField(record.name);
-    TerminateField(record.destination);
-}
-
 // The records the file really holds: the header's count, but never more than the bytes after
 // the header make whole records, and none for a negative count.
 size_t RecordsPresent(int32_t count, ULONGLONG length) {
@@ -50,8 +43,7 @@ void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& app
             file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
         const size_t whole = bytes / sizeof(TransferItem);
         for (size_t i = 0; i < whole; ++i) {
-            TerminateStrings(batch[i]);
-            items.Append(batch[i]);
+            items.Append(batch[i]); // the queue ends each string within its field
             ++appended;
         }
         if (whole < wanted) {

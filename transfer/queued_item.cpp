@@ -40,11 +40,14 @@ bool SharedDestination::Equals(const char* text, size_t length) const {
     return length == m_length && memcmp(Text(), text, length) == 0;
 }
 
-QueuedItem* QueuedItem::Create(const TransferItem& record, SharedDestination& destination) {
+QueuedItem* QueuedItem::Create(const TransferItem& record, SharedDestination& destination,
+                               ItemArena& arena) {
+    static_assert(sizeof(QueuedItem) + sizeof record.source + sizeof record.name <=
+                  ItemArena::kMaxBytes);
     const size_t sourceLength = TextLength(record.source);
     const size_t nameLength = TextLength(record.name);
-    void* block = ::operator new(sizeof(QueuedItem) + sourceLength + 1 + nameLength + 1);
-    return new (block) QueuedItem(record, destination, sourceLength, nameLength);
+    void* room = arena.Allocate(sizeof(QueuedItem) + sourceLength + 1 + nameLength + 1);
+    return new (room) QueuedItem(record, destination, sourceLength, nameLength);
 }
 
 QueuedItem::QueuedItem(const TransferItem& record, SharedDestination& destination,
@@ -68,7 +71,7 @@ QueuedItem::~QueuedItem() {
 void QueuedItem::Release() {
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         this->~QueuedItem();
-        ::operator delete(this);
+        ItemArena::Free(this);
     }
 }
 

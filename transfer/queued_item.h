@@ -1,5 +1,5 @@
-// QueuedItem: one queued file as the queue keeps it in memory. One allocation holds a small
-// header and the source and name texts inline; the destination text is shared by every item
+// QueuedItem: one queued file as the queue keeps it in memory. One piece of the list's arena
+// holds a small header and the source and name texts inline; the destination text is shared by every item
 // that has the same one. The 2316-byte TransferItem record is built from it only where a
 // record is needed (the state file, a copy's paths). Items are counted: the list holds one
 // reference, the worker another for the whole of a copy, so a removal never frees the item
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "transfer/item_arena.h"
 #include "transfer/transfer_item.h"
 
 // A destination folder's text, shared and counted; freed with its last holder.
@@ -33,9 +34,10 @@ private:
 
 class QueuedItem {
 public:
-    // One item for the record, holding a reference to `destination`, which must hold the
-    // record's destination text. Throws std::bad_alloc when memory runs out.
-    static QueuedItem* Create(const TransferItem& record, SharedDestination& destination);
+    // One item for the record in `arena`, holding a reference to `destination`, which must
+    // hold the record's destination text. Throws std::bad_alloc when memory runs out.
+    static QueuedItem* Create(const TransferItem& record, SharedDestination& destination,
+                              ItemArena& arena);
     void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 

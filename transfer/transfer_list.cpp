@@ -46,7 +46,7 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
 
 void TransferList::Append(const TransferItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
-    Entry entry(QueuedItem::Create(item, DestinationFor(item)));
+    Entry entry(QueuedItem::Create(item, DestinationFor(item), m_arena));
     m_entries.push_back(std::move(entry));
     m_count.store(static_cast<int32_t>(m_entries.size()));
 }

@@ -51,6 +51,7 @@ private:
     SharedDestination& DestinationFor(const TransferItem& item);
 
     mutable std::mutex m_lock;
+    ItemArena m_arena;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
