@@ -33,7 +33,7 @@ size_t NextBackslash(const char* text, size_t from) {
 }
 
 size_t TrimmedLength(const char* text) {
-    size_t end = 0;  // one past the last character that is not a trailing backslash
+    size_t end = 0; // one past the last character that is not a trailing backslash
     for (size_t i = 0; text[i] != '\0'; i += CharLength(text + i)) {
         if (text[i] != '\\') {
             end = i + CharLength(text + i);
@@ -64,4 +64,4 @@ size_t FieldTextLength(const char* field, size_t width) {
     return WholeCharacters(field, strnlen(field, width), width - 1);
 }
 
-}  // namespace mbcs
+} // namespace mbcs

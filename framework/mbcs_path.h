@@ -1,6 +1,6 @@
-// Separator searches and cuts in ANSI code-page texts. Each search walks from the byte where it starts
-// and steps over double-byte characters, so a trail byte 0x5C (as in Shift-JIS "ソ") is never
-// taken for a backslash. A lead byte right before the terminator never steps past it.
+// Separator searches and cuts in ANSI code-page texts. Each search walks from the byte where it
+// starts and steps over double-byte characters, so a trail byte 0x5C (as in Shift-JIS "ソ") is
+// never taken for a backslash. A lead byte right before the terminator never steps past it.
 #pragma once
 
 #include <cstddef>
@@ -29,4 +29,4 @@ size_t WholeCharacters(const char* text, size_t length, size_t room);
 // it has none (a damaged record), the whole characters that fit in width - 1 bytes.
 size_t FieldTextLength(const char* field, size_t width);
 
-}  // namespace mbcs
+} // namespace mbcs

@@ -65,8 +65,7 @@ int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, CFile& target,
     previous.Seek(static_cast<LONGLONG>(unloaded.offset), CFile::begin);
     int32_t copied = 0;
     while (copied < unloaded.count) {
-        const size_t wanted =
-            std::min(batch.size(), static_cast<size_t>(unloaded.count - copied));
+        const size_t wanted = std::min(batch.size(), static_cast<size_t>(unloaded.count - copied));
         const UINT bytes =
             previous.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
         const size_t whole = bytes / sizeof(TransferItem);

@@ -21,7 +21,8 @@ void* ItemArena::Allocate(size_t bytes) {
     if (m_current == nullptr || start + bytes > kBlockBytes) {
         // Blocks come straight from the system, so their start is aligned to their size and an
         // item finds its block from its own address.
-        void* fresh = ::VirtualAlloc(nullptr, kBlockBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        void* fresh =
+            ::VirtualAlloc(nullptr, kBlockBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (fresh == nullptr || reinterpret_cast<uintptr_t>(fresh) % kBlockBytes != 0) {
             if (fresh != nullptr) {
                 ::VirtualFree(fresh, 0, MEM_RELEASE);

@@ -1,9 +1,9 @@
 // QueuedItem: one queued file as the queue keeps it in memory. One piece of the list's arena
-// holds a small header and the source and name texts inline; the destination text is shared by every item
-// that has the same one. The 2316-byte TransferItem record is built from it only where a
-// record is needed (the state file, a copy's paths). Items are counted: the list holds one
-// reference, the worker another for the whole of a copy, so a removal never frees the item
-// being copied.
+// holds a small header and the source and name texts inline; the destination text is shared
+// by every item that has the same one. The 2316-byte TransferItem record is built from it only
+// where a record is needed (the state file, a copy's paths). Items are counted: the list holds
+// one reference, the worker another for the whole of a copy, so a removal never frees the
+// item being copied.
 #pragma once
 
 #include <atomic>

@@ -10,7 +10,8 @@ const char* TypeLabel(int32_t mode) {
 }
 
 int32_t LoadTransferred(const TransferItem& item) {
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(item.transferred)).load(std::memory_order_relaxed);
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(item.transferred))
+        .load(std::memory_order_relaxed);
 }
 
 void StoreTransferred(TransferItem& item, int32_t value) {

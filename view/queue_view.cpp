@@ -27,7 +27,7 @@ void RefreshQueueRow(QueueView& view, int index) {
     const int32_t size = entry->Size();
     const int32_t transferred = entry->Transferred();
     if (size == entry->shownSize && transferred == entry->shownTransferred) {
-        return;  // the row already shows these values
+        return; // the row already shows these values
     }
     entry->shownSize = size;
     entry->shownTransferred = transferred;
@@ -57,7 +57,8 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
         text = (number = FormatDecimal(entry->shownTransferred)).text;
         break;
     case 3:
-        text = (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
+        text =
+            (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
         break;
     case 4:
         text = entry->Destination();

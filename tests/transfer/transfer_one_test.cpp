@@ -301,7 +301,8 @@ TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileOfSize(temp / "big.bin", 2 * kMiB);
-        TransferItem item = MakeFileItem(temp / "big.bin", "big.bin", volume.Path() + "\\dest", mode);
+        TransferItem item =
+            MakeFileItem(temp / "big.bin", "big.bin", volume.Path() + "\\dest", mode);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_FALSE(run.result);
@@ -331,7 +332,8 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileBytes(temp / "grew.bin", "small at intake");
-        TransferItem item = MakeFileItem(temp / "grew.bin", "grew.bin", volume.Path() + "\\dest", mode);
+        TransferItem item =
+            MakeFileItem(temp / "grew.bin", "grew.bin", volume.Path() + "\\dest", mode);
         WriteFileOfSize(temp / "grew.bin", 2 * kMiB); // grew after intake
         const std::string contents = ReadFileBytes(temp / "grew.bin");
         BOOL cancel = 0;
@@ -346,7 +348,8 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
 TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     WriteFileOfSize(temp / "m.bin", 100 * 1024);
     const std::string contents = ReadFileBytes(temp / "m.bin");
-    TransferItem item = MakeFileItem(temp / "m.bin", "d\\m.bin", volume.Path() + "\\dest", kModeMove);
+    TransferItem item =
+        MakeFileItem(temp / "m.bin", "d\\m.bin", volume.Path() + "\\dest", kModeMove);
     BOOL cancel = 0;
     const TransferResult run = TransferOnThread(item, cancel);
     EXPECT_TRUE(run.result);

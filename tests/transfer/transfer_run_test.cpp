@@ -105,7 +105,8 @@ TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
 TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     AddFile("0.bin", 1000);
     // No such file: the size a file had at intake, so the item is unfinished.
-    Items().Append(MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
+    Items().Append(
+        MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     AddFile("2.bin", 1000);
     Press();
     const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
@@ -169,7 +170,8 @@ TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
 TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     // The worker stays in its item while its error box is open.
     // No such file: the size a file had at intake, so the item is unfinished.
-    Items().Append(MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
+    Items().Append(
+        MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     Press();
     HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
     ASSERT_NE(box, nullptr);

@@ -38,9 +38,8 @@ TEST(QueueRowText, LongTextsAreCutBetweenCharacters) {
         std::string shown;
     };
     const Case cases[] = {
-        {0, 7, so + so + so}, {0, 6, so + so}, {0, 5, so + so}, {0, 4, so}, {0, 2, ""},
-        {0, 1, ""},           {4, 5, "E:\\"},  {4, 6, "E:\\" + so},         {1, 3, "12"},
-        {5, 3, "cp"},
+        {0, 7, so + so + so}, {0, 6, so + so}, {0, 5, so + so},     {0, 4, so},   {0, 2, ""},
+        {0, 1, ""},           {4, 5, "E:\\"},  {4, 6, "E:\\" + so}, {1, 3, "12"}, {5, 3, "cp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + " in " + std::to_string(c.room));
