@@ -125,8 +125,13 @@ BOOL CTransferDlg::OnInitDialog() {
 
     // Open until set-up ends; a file error abandons the rest of the set-up.
     CFile stateFile;
-    LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
     QueueView queue = Queue();
+    try {
+        LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
+    } catch (const CFileException&) {
+        ShowLoadedRows(queue); // what came in before a read failed is shown, as it is kept
+        throw;
+    }
     ShowLoadedRows(queue);
     if (m_unloaded.count > 0) {
         ShowLoadShortage(m_hWnd, m_items.Count());
