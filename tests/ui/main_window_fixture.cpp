@@ -12,7 +12,7 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
-    if (m_dialog != nullptr && m_dialog->m_run.running.load() != 0) {
+    if (m_dialog != nullptr && m_dialog->m_run.IsRunning()) {
         ClickNow(IDC_EXECUTE);  // a run left going would refuse the close
     }
     m_thread.reset();
@@ -22,7 +22,7 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::Open() {
     m_thread = std::make_unique<DialogThread>([this] {
-        m_dialog = new CTransferDlg;
+        m_dialog = new CTransferDlg(nullptr, m_reporter);
         return m_dialog;
     });
     ASSERT_NE(Window(), nullptr);
@@ -74,7 +74,7 @@ void MainWindowTest::ExpectEndMessage() {
     ASSERT_NE(box, nullptr) << "no end message";
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1);
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1);
     EXPECT_TRUE(PressOk(box));
 }
 

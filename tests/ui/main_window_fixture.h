@@ -55,6 +55,8 @@ protected:
     std::string m_savedFolder;
     testing_support::TempFolder m_folder;  // the current folder
     testing_support::TempFolder m_files;   // sources and destinations
+    // Where the next Open's window sends the engine's errors; its own boxes when null.
+    TransferReporter* m_reporter = nullptr;
     std::unique_ptr<testing_support::DialogThread> m_thread;
     CTransferDlg* m_dialog = nullptr;
 };

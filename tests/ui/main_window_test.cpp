@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
         },
         5000));
     EXPECT_EQ(ButtonText(), "実行");
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1);
-    EXPECT_EQ(m_dialog->m_run.running.load(), 0);
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1);
+    EXPECT_FALSE(m_dialog->m_run.IsRunning());
     EXPECT_EQ(SendMessageA(Control(IDC_COPY), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     const HICON icon = m_dialog->m_hIcon;
