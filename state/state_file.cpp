@@ -53,8 +53,8 @@ void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& app
     }
 }
 
-// Copies `count` records at `offset` of the previous "init.dat" to the end of `target`;
-// returns how many it holds (fewer only when someone shortened the file meanwhile).
+// Copies the unloaded records from the previous "init.dat" to the end of `target`; returns
+// how many it held (fewer only when someone shortened the file meanwhile).
 int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, CFile& target,
                             std::vector<TransferItem>& batch) {
     if (unloaded.count <= 0) {
