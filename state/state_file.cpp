@@ -42,10 +42,7 @@ void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& app
         const UINT bytes =
             file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
         const size_t whole = bytes / sizeof(TransferItem);
-        for (size_t i = 0; i < whole; ++i) {
-            items.Append(batch[i]); // the queue ends each string within its field
-            ++appended;
-        }
+        items.AppendAll(batch.data(), whole, appended); // each string ended within its field
         if (whole < wanted) {
             break; // the file ended inside a record
         }

@@ -46,10 +46,18 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
 }
 
 void TransferList::Append(const TransferItem& item) {
+    size_t appended = 0;
+    AppendAll(&item, 1, appended);
+}
+
+void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended) {
     std::lock_guard<std::mutex> guard(m_lock);
-    Entry entry(QueuedItem::Create(item, DestinationFor(item), m_arena));
-    m_entries.push_back(std::move(entry));
-    m_count.store(static_cast<int32_t>(m_entries.size()));
+    for (size_t i = 0; i < count; ++i) {
+        Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
+        m_entries.push_back(std::move(entry));
+        m_count.store(static_cast<int32_t>(m_entries.size()));
+        ++appended;
+    }
 }
 
 void TransferList::Remove(int index) {
