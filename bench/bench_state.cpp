@@ -75,7 +75,7 @@ int main() {
             CFile file;
             LoadState(file, loadedHeader, destination, windows.items, unloaded);
             QueueView view = windows.View();
-            ShowLoadedRows(view);
+            ShowQueueRows(view);
         }));
         if (windows.list.GetItemCount() != kItems) {
             printf("load: %d rows instead of %d\n", windows.list.GetItemCount(), kItems);

@@ -113,10 +113,10 @@ BOOL CTransferDlg::OnInitDialog() {
     try {
         LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
     } catch (const CFileException&) {
-        ShowLoadedRows(queue); // what came in before a read failed is shown, as it is kept
+        ShowQueueRows(queue); // what came in before a read failed is shown, as it is kept
         throw;
     }
-    ShowLoadedRows(queue);
+    ShowQueueRows(queue);
     if (m_unloaded.count > 0) {
         ShowLoadShortage(m_hWnd, m_items.Count());
     }

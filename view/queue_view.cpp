@@ -11,12 +11,11 @@ void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts) {
     const TransferList::Entry stored = view.items.At(count - 1);
     stored->shownSize = stored->Size();
     stored->shownTransferred = texts == RowTexts::kComputed ? stored->Transferred() : 0;
-    view.list.SetItemCountEx(count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    ShowQueueRows(view);
 }
 
-void ShowLoadedRows(QueueView& view) {
-    // A loaded item already shows what it was loaded with.
-    view.list.SetItemCountEx(view.items.Count(), LVSICF_NOSCROLL);
+void ShowQueueRows(QueueView& view) {
+    view.list.SetItemCountEx(view.items.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 void RefreshQueueRow(QueueView& view, int index) {

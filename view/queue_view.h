@@ -24,9 +24,9 @@ enum class RowTexts { kTakenIn, kComputed };
 // when memory runs out; the queue and the rows are then as they were.
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts);
 
-// After a load has filled the queue: the list view gets its rows, all at once, showing each
-// item's size, transferred count and percentage as loaded.
-void ShowLoadedRows(QueueView& view);
+// The list view gets as many rows as the queue holds items: after a load, all at once, each
+// showing its size, transferred count and percentage as loaded.
+void ShowQueueRows(QueueView& view);
 
 // Takes the current size and transferred count into row `index`, repainting it if they changed.
 void RefreshQueueRow(QueueView& view, int index);

@@ -28,7 +28,7 @@ void LoadedState::Load() {
     CFile file;
     LoadState(file, header, destination, queue.items, unloaded);
     QueueView view = queue.View();
-    ShowLoadedRows(view);
+    ShowQueueRows(view);
 }
 
 void LoadedState::ExpectLoadFails() {
