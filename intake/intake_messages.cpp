@@ -1,17 +1,19 @@
 #include "intake/intake_messages.h"
 
 #include <cstdio>
+#include <string>
 
 #include "framework/memory_reserve.h"
 
 namespace {
 
-// `format` holds one %d for the count.
-template <size_t N>
-void ShowCounted(HWND owner, const char (&format)[N], int count, const char* caption, UINT icon) {
+// `format` holds one %d for the count. The emergency reserve is given back while the box is
+// open, so that it can open at all.
+template <size_t N> void ShowShortage(HWND owner, const char (&format)[N], int count) {
+    const ShortageRoom room;
     char text[N + 16];
     snprintf(text, sizeof text, format, count);
-    ::MessageBoxA(owner, text, caption, MB_OK | icon);
+    ::MessageBoxA(owner, text, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -24,16 +26,38 @@ void ShowDestinationTooLong(HWND owner) {
     ::MessageBoxA(owner, kDestinationTooLongText, kDestinationTooLongCaption, MB_OK | MB_ICONERROR);
 }
 
-void ShowLeftOut(HWND owner, int count) {
-    ShowCounted(owner, kLeftOutText, count, kLeftOutCaption, MB_ICONEXCLAMATION);
+void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
+    struct Cause {
+        int count;
+        const char* caption;
+        const char* line;
+    };
+    const Cause causes[] = {{counts.tooLong, kLeftOutCaption, kLeftOutLine},
+                            {counts.notAnsi, kNotAnsiCaption, kNotAnsiLine},
+                            {counts.loops, kLoopCaption, kLoopLine}};
+    std::string text = kLeftOutFace;
+    const char* caption = nullptr;
+    for (const Cause& cause : causes) {
+        if (cause.count == 0) {
+            continue;
+        }
+        char line[128];
+        snprintf(line, sizeof line, cause.line, cause.count);
+        if (caption != nullptr) {
+            text += kLeftOutIndent; // later causes stand under the first, without the face
+        }
+        text += line;
+        caption = caption == nullptr ? cause.caption : kLeftOutCaptionMixed;
+    }
+    if (caption != nullptr) {
+        ::MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void ShowDropShortage(HWND owner, int count) {
-    const ShortageRoom room;
-    ShowCounted(owner, kDropShortageText, count, kShortageCaption, MB_ICONEXCLAMATION);
+    ShowShortage(owner, kDropShortageText, count);
 }
 
 void ShowLoadShortage(HWND owner, int count) {
-    const ShortageRoom room;
-    ShowCounted(owner, kLoadShortageText, count, kShortageCaption, MB_ICONEXCLAMATION);
+    ShowShortage(owner, kLoadShortageText, count);
 }

@@ -1,5 +1,5 @@
 // IntakeSession: one drop being taken in. It builds each item from the window's fields as
-// they stand at that moment, counts the entries left out because they do not fit, and paces
+// they stand at that moment, counts the entries left out (by cause), and paces
 // the message looks and list repaints of a long walk. A drop that runs inside another drop's
 // scan has a session of its own.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "intake/drop_intake.h"
+#include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
 #include "transfer/transfer_item.h"
 
@@ -25,8 +26,12 @@ public:
     // destination does not fit its field is left out and counted instead. Throws
     // std::bad_alloc when memory runs out: the drop stops at that entry.
     void AddItem(Parts source, Parts name, int32_t size);
-    void LeaveOut() { ++m_leftOut; }
-    int LeftOut() const { return m_leftOut; }
+    void LeaveOut() { ++m_leftOut.tooLong; }
+    // An entry whose name has no exact ANSI form, and a folder that leads back into one the
+    // walk is inside: skipped and counted.
+    void LeaveOutNotAnsi() { ++m_leftOut.notAnsi; }
+    void LeaveOutLoop() { ++m_leftOut.loops; }
+    const LeftOutCounts& LeftOut() const { return m_leftOut; }
     // Entries taken into the queue by this drop.
     int TakenIn() const { return m_takenIn; }
 
@@ -45,7 +50,7 @@ private:
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
-    int m_leftOut = 0;
+    LeftOutCounts m_leftOut;
     int m_takenIn = 0;
     bool m_looked = false;
     bool m_quitSeen = false;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <optional>
 
 #include <shlobj.h>
 
 #include "framework/file.h"
+#include "framework/file_exception.h"
 #include "framework/memory_reserve.h"
 #include "framework/scoped_handles.h"
 #include "framework/win_app.h"
@@ -16,6 +18,7 @@
 #include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
+#include "ui/close_question.h"
 
 namespace {
 
@@ -38,6 +41,18 @@ struct ColumnSpec {
 constexpr ColumnSpec kColumns[] = {
     {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50}, {"転送サイズ", LVCFMT_LEFT, 50},
     {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
+};
+
+// Counts a drop in progress for as long as its handler runs, however it ends.
+class DropInProgress {
+public:
+    explicit DropInProgress(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DropInProgress() { --m_depth; }
+    DropInProgress(const DropInProgress&) = delete;
+    DropInProgress& operator=(const DropInProgress&) = delete;
+
+private:
+    int& m_depth;
 };
 
 // Opens the folder browser on the folder in the buffer it was given.
@@ -135,18 +150,24 @@ BOOL CTransferDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CTransferDlg::OnCancel() {
-    if (m_run.IsRunning() || m_closeWaiting) {
+    if (m_run.IsRunning() || m_closing) {
         return;
     }
-    if (m_run.WorkerActive()) {
-        // A stopped worker still uses the list and the button: it must end before we do.
-        m_closeWaiting = true;
-        m_run.WaitForWorker();
-        m_closeWaiting = false;
-        if (m_run.IsRunning() || m_run.WorkerActive()) {
-            return;  // a new run was started while we waited
-        }
+    if (m_dropDepth > 0) {
+        // The drop goes on adding rows after this handler: the close waits until the
+        // outermost drop has ended, so the save holds all of them.
+        m_closePending = true;
+        return;
     }
+    m_closing = true;
+    const bool end = WaitForWorkerAndSave();
+    m_closing = false;
+    if (end) {
+        CDialog::OnCancel();
+    }
+}
+
+void CTransferDlg::SaveWithRoom() {
     try {
         SaveState(m_header, m_destination, m_items, m_unloaded);
     } catch (const std::bad_alloc&) {
@@ -154,7 +175,25 @@ void CTransferDlg::OnCancel() {
         ReleaseMemoryReserve();
         SaveState(m_header, m_destination, m_items, m_unloaded);
     }
-    CDialog::OnCancel();
+}
+
+bool CTransferDlg::WaitForWorkerAndSave() {
+    if (m_run.WorkerActive()) {
+        // A stopped worker still uses the list and the button: it must end before we do.
+        m_run.WaitForWorker();
+        if (m_run.IsRunning() || m_run.WorkerActive()) {
+            return false;  // a new run was started while we waited
+        }
+    }
+    try {
+        SaveWithRoom();
+        return true;
+    } catch (const CFileException& error) {
+        // The standard box as for any file error, then the user may still end the program:
+        // a save that keeps failing must not keep the window forever.
+        ReportFileException(error, m_hWnd);
+        return AskEndWithoutSaving(m_hWnd);
+    }
 }
 
 void CTransferDlg::OnSysCommand(UINT id, LPARAM) {
@@ -186,8 +225,27 @@ HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); 
 
 void CTransferDlg::OnDropFiles(HDROP drop) {
     IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
-    if (TakeDrop(window, drop)) {
+    bool passOn = false;
+    std::optional<CFileException> fileError;
+    {
+        const DropInProgress inDrop(m_dropDepth);
+        try {
+            passOn = TakeDrop(window, drop);
+        } catch (const CFileException& error) {
+            if (m_dropDepth > 1 || !m_closePending) {
+                throw;
+            }
+            fileError = error;  // reported here, as the framework would, before the close
+        }
+    }
+    if (fileError) {
+        ReportFileException(*fileError, m_hWnd);
+    } else if (passOn) {
         Default();
+    }
+    if (m_dropDepth == 0 && m_closePending) {
+        m_closePending = false;
+        OnCancel();  // refused like any close when a run was started meanwhile
     }
 }
 
@@ -261,7 +319,8 @@ void CTransferDlg::OnShrink() {
 
 void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
     const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
-    if (key->wVKey == VK_DELETE) {
+    // While a close waits for a drop, the queue stays as the user left it when closing.
+    if (key->wVKey == VK_DELETE && !m_closePending) {
         const int mark = m_list.GetSelectionMark();
         if (mark != -1) {
             QueueView queue = Queue();

@@ -52,5 +52,13 @@ protected:
     void OnListGetDispInfo(NMHDR* header, LRESULT* result);
 
 private:
-    bool m_closeWaiting = false;  // a close is waiting for a stopped worker
+    // Waits for a stopped worker, then saves; true when the window may end (saved, or the
+    // user chose to end without saving).
+    bool WaitForWorkerAndSave();
+    // SaveState, tried once more with the emergency reserve given back when memory is short.
+    void SaveWithRoom();
+
+    bool m_closing = false;       // a close is waiting for a stopped worker or the user
+    int m_dropDepth = 0;          // drops in progress, nested ones included
+    bool m_closePending = false;  // a close waits for the outermost drop to end
 };

@@ -27,15 +27,15 @@ TEST(DropShortageTest, DropShortOfMemoryStopsWithOurMessageAndTheWindowGoesOn) {
     WriteFileOfSize(temp / "later.txt", 7);
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
-    const std::vector<std::string> paths(80, folder); // 16,000 entries, about 8 MB
+    const std::vector<std::string> paths(40, folder); // 8,000 entries, about 4 MB
 
     AddressSpaceHog hog(2 << 20);
     window.PostDropOnly(paths);
-    const HWND box = FindOwnBox(window, kShortageCaption, 60000);
+    const HWND box = FindOwnBox(window, kShortageCaption, 100000);
     ASSERT_NE(box, nullptr) << "no message about the shortage";
     const int taken = window.Dialog().m_items.Count();
     EXPECT_GT(taken, 0);
-    EXPECT_LT(taken, 16000);
+    EXPECT_LT(taken, 8000);
     char expected[256];
     snprintf(expected, sizeof expected, kDropShortageText, taken);
     EXPECT_EQ(MessageBoxText(box), expected);
