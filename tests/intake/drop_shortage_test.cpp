@@ -29,7 +29,7 @@ TEST(DropShortageTest, DropShortOfMemoryStopsWithOurMessageAndTheWindowGoesOn) {
     window.SetFields("D:\\d", true);
     const std::vector<std::string> paths(40, folder); // 8,000 entries, about 4 MB
 
-    AddressSpaceHog hog(2 << 20);
+    AddressSpaceHog hog(256 << 10); // a few blocks of items: the shortage comes soon
     window.PostDropOnly(paths);
     const HWND box = FindOwnBox(window, kShortageCaption, 100000);
     ASSERT_NE(box, nullptr) << "no message about the shortage";
