@@ -246,7 +246,7 @@ private:
             plainWriteMs.push_back(PlainWriteMs("plain.dat", m_count));
             try {
                 saveMs.push_back(
-                    bench::TimeMs([&] { SaveState(m_header, m_destination, m_items); }));
+                    bench::TimeMs([&] { SaveState(m_header, m_destination, m_items, m_unloaded); }));
             } catch (...) {
                 saveFailed = true;
                 printf("  !! the save failed\n");

@@ -61,17 +61,21 @@ int main() {
     Figures load;
     for (int round = 0; round < kRounds; ++round) {
         StateHeader header{};
+        UnloadedRecords none;
         // Every round after the first replaces the file the previous round wrote.
-        save.times.push_back(bench::TimeMs([&] { SaveState(header, "E:\\backup", items); }));
+        save.times.push_back(
+            bench::TimeMs([&] { SaveState(header, "E:\\backup", items, none); }));
 
         testing_support::QueueListHost windows(true);
         Pump();
         StateHeader loadedHeader{};
         CString destination;
+        UnloadedRecords unloaded;
         load.times.push_back(bench::TimeMs([&] {
             CFile file;
+            LoadState(file, loadedHeader, destination, windows.items, unloaded);
             QueueView view = windows.View();
-            LoadState(file, loadedHeader, destination, view);
+            ShowQueueRows(view);
         }));
         if (windows.list.GetItemCount() != kItems) {
             printf("load: %d rows instead of %d\n", windows.list.GetItemCount(), kItems);

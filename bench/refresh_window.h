@@ -88,7 +88,7 @@ private:
         const double firstMs = TimeTick();
         std::vector<double> ticks;
         for (int tick = 1; tick <= kTicks; ++tick) {
-            StoreTransferred(current->item, kSize / kTicks * tick);
+            current->StoreTransferred(kSize / kTicks * tick);
             ticks.push_back(TimeTick());
             ::UpdateWindow(m_hWnd);  // the repaint of the changed row, outside the tick
         }
@@ -106,7 +106,7 @@ private:
             TransferRunProbe::Pose(m_run, false, m_rows - 1);
             OnTimer(1);
             for (int i = 0; i < m_rows; ++i) {
-                StoreTransferred(m_items.At(i)->item, kSize / 2);
+                m_items.At(i)->StoreTransferred(kSize / 2);
             }
             TransferRunProbe::Pose(m_run, true, m_rows - 1);
             printf("OnTimer, %d rows, every row changed: %.0f ms\n", m_rows, TimeTick());

@@ -1,5 +1,7 @@
 #include "framework/mbcs_path.h"
 
+#include <cstring>
+
 #include "framework/win32.h"
 
 namespace mbcs {
@@ -31,7 +33,7 @@ size_t NextBackslash(const char* text, size_t from) {
 }
 
 size_t TrimmedLength(const char* text) {
-    size_t end = 0;  // one past the last character that is not a trailing backslash
+    size_t end = 0; // one past the last character that is not a trailing backslash
     for (size_t i = 0; text[i] != '\0'; i += CharLength(text + i)) {
         if (text[i] != '\\') {
             end = i + CharLength(text + i);
@@ -40,4 +42,26 @@ size_t TrimmedLength(const char* text) {
     return end;
 }
 
-}  // namespace mbcs
+size_t WholeCharacters(const char* text, size_t length, size_t room) {
+    if (length <= room) {
+        return length;
+    }
+    size_t end = 0;
+    while (end < room) {
+        const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) ? 2 : 1;
+        if (end + step > room) {
+            break;
+        }
+        end += step;
+    }
+    return end;
+}
+
+size_t FieldTextLength(const char* field, size_t width) {
+    if (width == 0) {
+        return 0;
+    }
+    return WholeCharacters(field, strnlen(field, width), width - 1);
+}
+
+} // namespace mbcs

@@ -1,6 +1,6 @@
-// Separator searches in ANSI code-page paths. Each search walks from the byte where it starts
-// and steps over double-byte characters, so a trail byte 0x5C (as in Shift-JIS "ソ") is never
-// taken for a backslash. A lead byte right before the terminator never steps past it.
+// Separator searches and cuts in ANSI code-page texts. Each search walks from the byte where it
+// starts and steps over double-byte characters, so a trail byte 0x5C (as in Shift-JIS "ソ") is
+// never taken for a backslash. A lead byte right before the terminator never steps past it.
 #pragma once
 
 #include <cstddef>
@@ -21,4 +21,12 @@ size_t TrimmedLength(const char* text);
 // Number of bytes the character at text[0] occupies (1 or 2; 1 for a lead byte before NUL).
 size_t CharLength(const char* text);
 
-}  // namespace mbcs
+// The longest run of whole characters of text[0 .. length) that fits in `room` bytes: a text
+// cut short never ends in a lead byte without its trail byte.
+size_t WholeCharacters(const char* text, size_t length, size_t room);
+
+// Bytes of the text a fixed-size field of `width` bytes holds: up to its terminator, or, when
+// it has none (a damaged record), the whole characters that fit in width - 1 bytes.
+size_t FieldTextLength(const char* field, size_t width);
+
+} // namespace mbcs

@@ -1,6 +1,7 @@
 #include "intake/drop_intake.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -144,6 +145,7 @@ bool TakeDrop(IntakeWindow& window, HDROP drop) {
     };
     CFile file;
     const UINT count = ::DragQueryFileA(handle.Get(), 0xFFFFFFFF, nullptr, 0);
+    bool shortage = false;
     try {
         for (UINT i = 0; i < count; ++i) {
             TakePath(session, file, handle.Get(), i);
@@ -151,8 +153,13 @@ bool TakeDrop(IntakeWindow& window, HDROP drop) {
     } catch (const CFileException&) {
         reportLeftOut();
         throw;
+    } catch (const std::bad_alloc&) {
+        shortage = true; // the drop stops at this entry; what came in stays
     }
     session.Finish();
+    if (shortage) {
+        ShowDropShortage(dialog.GetSafeHwnd(), session.TakenIn());
+    }
     ShowQueueTotals(window.queue);
     dialog.UpdateData(FALSE);
     reportLeftOut();

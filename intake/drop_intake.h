@@ -3,7 +3,7 @@
 
 #include "framework/cstring.h"
 #include "framework/dialog.h"
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 
 // What intake needs of the main window: its data exchange, its destination and copy fields
 // as they stand at each moment, and the queue with its list view and progress bar.

@@ -1,6 +1,7 @@
 #include "intake/folder_scan.h"
 
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "framework/file_find.h"
@@ -65,7 +66,12 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
                  const ScannedFolder& scanned) {
     const auto level = std::make_unique<ScanLevel>();
     CFileFind& find = level->find;
+    ::SetLastError(ERROR_SUCCESS);
     if (!find.FindFile(pattern)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+            throw std::bad_alloc(); // a shortage, not an unreadable folder: the drop says so
+        }
         return;
     }
     const size_t slash = mbcs::LastBackslash(pattern);

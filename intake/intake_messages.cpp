@@ -3,6 +3,21 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/memory_reserve.h"
+
+namespace {
+
+// `format` holds one %d for the count. The emergency reserve is given back while the box is
+// open, so that it can open at all.
+template <size_t N> void ShowShortage(HWND owner, const char (&format)[N], int count) {
+    const ShortageRoom room;
+    char text[N + 16];
+    snprintf(text, sizeof text, format, count);
+    ::MessageBoxA(owner, text, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
 void ShowEmptyDestination(HWND owner) {
     ::MessageBoxA(owner, kEmptyDestinationText, kEmptyDestinationCaption, MB_OK | MB_ICONERROR);
 }
@@ -37,4 +52,12 @@ void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
     if (caption != nullptr) {
         ::MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+void ShowDropShortage(HWND owner, int count) {
+    ShowShortage(owner, kDropShortageText, count);
+}
+
+void ShowLoadShortage(HWND owner, int count) {
+    ShowShortage(owner, kLoadShortageText, count);
 }

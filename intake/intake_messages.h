@@ -18,6 +18,10 @@ void ShowDestinationTooLong(HWND owner);
 // One box for the entries of one drop that were skipped: a line for each cause there was,
 // under that cause's caption, or under kLeftOutCaptionMixed when there were several.
 void ShowLeftOut(HWND owner, const LeftOutCounts& counts);
+// Memory ran out: a drop stopped after `count` entries, or a load after `count` records (the
+// rest stay in the state file). The emergency reserve is given back while the box is open.
+void ShowDropShortage(HWND owner, int count);
+void ShowLoadShortage(HWND owner, int count);
 
 inline constexpr char kEmptyDestinationCaption[] = "転送先を先に入力汁！";
 inline constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ";
@@ -35,3 +39,11 @@ inline constexpr char kNotAnsiLine[] = "＜この文字コードで書けない�
 inline constexpr char kLoopCaption[] = "フォルダがループ！";
 inline constexpr char kLoopLine[] = "＜自分の中に戻るフォルダを%d個飛ばしたYO！";
 inline constexpr char kLeftOutCaptionMixed[] = "取り込めないのがあった！";
+
+inline constexpr char kShortageCaption[] = "メモリ足りないYO！";
+// %d: how many entries were taken in before memory ran out.
+inline constexpr char kDropShortageText[] =
+    " ∧　∧\n(；゜Д゜)＜メモリが足りないから%d個取り込んだところで止めたYO！";
+inline constexpr char kLoadShortageText[] =
+    " ∧　∧\n(；゜Д゜)＜メモリが足りないから%d個読み込んだところで止めたYO！\n"
+    "残りはinit.datに取っておくYO！";

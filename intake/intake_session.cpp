@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "framework/memory_reserve.h"
 #include "intake/bounded_join.h"
 
 IntakeSession::IntakeSession(IntakeWindow& window)
-    : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{} {}
+    : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{} {
+    HoldMemoryReserve(); // taken again if an earlier shortage used it
+}
 
 IntakeSession::~IntakeSession() {
     ShowQueueRows(m_window.queue);  // also when the walk ended early
@@ -40,6 +43,7 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     m_item.mode = m_window.copyFlag;
     m_quiet.BeforeInsert();
     AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater);
+    ++m_takenIn;
     Pace(::GetTickCount());
 }
 

@@ -24,7 +24,8 @@ public:
 
     // Adds an item (source and name joined from their parts) with its row, taking the
     // destination and copy flag from the window now. An entry whose source, name or
-    // destination does not fit its field is left out and counted instead.
+    // destination does not fit its field is left out and counted instead. Throws
+    // std::bad_alloc when memory runs out: the drop stops at that entry.
     void AddItem(Parts source, Parts name, int32_t size);
     void LeaveOut() { ++m_leftOut.tooLong; }
     // An entry whose name has no exact ANSI form, and a folder that leads back into one the
@@ -32,6 +33,8 @@ public:
     void LeaveOutNotAnsi() { ++m_leftOut.notAnsi; }
     void LeaveOutLoop() { ++m_leftOut.loops; }
     const LeftOutCounts& LeftOut() const { return m_leftOut; }
+    // Entries taken into the queue by this drop.
+    int TakenIn() const { return m_takenIn; }
 
     // Between two folder entries: when a few milliseconds have passed since the last look,
     // one pending message of this thread is removed, translated and dispatched (the dialog's
@@ -54,6 +57,7 @@ private:
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
     LeftOutCounts m_leftOut;
+    int m_takenIn = 0;
     bool m_looked = false;
     bool m_quitSeen = false;
     DWORD m_lastLook = 0;

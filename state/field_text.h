@@ -5,22 +5,15 @@
 
 #include <cstddef>
 
-// Bytes of the text the field holds: up to its terminator, or the whole characters that fit
-// in width - 1 bytes when the field has none.
-size_t FieldTextLength(const char* field, size_t width);
+#include "framework/mbcs_path.h"
 
-// Ends an unterminated field after FieldTextLength bytes; a terminated field is left as it is.
-void TerminateField(char* field, size_t width);
-
-// Copies text and its terminator into the field, cut like FieldTextLength when it does not
+// Copies text and its terminator into the field, cut between characters when it does not
 // fit. The bytes after the terminator keep what they held.
 void CopyIntoField(char* field, size_t width, const char* text);
 
+// Bytes of the text the field holds (mbcs::FieldTextLength).
 template <size_t N> size_t FieldTextLength(const char (&field)[N]) {
-    return FieldTextLength(field, N);
-}
-template <size_t N> void TerminateField(char (&field)[N]) {
-    TerminateField(field, N);
+    return mbcs::FieldTextLength(field, N);
 }
 template <size_t N> void CopyIntoField(char (&field)[N], const char* text) {
     CopyIntoField(field, N, text);

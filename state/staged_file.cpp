@@ -1,5 +1,7 @@
 #include "state/staged_file.h"
 
+#include "framework/scoped_handles.h"
+
 namespace {
 
 // A rename may replace a read-only file, and not every system refuses to. Opening the target
@@ -9,16 +11,14 @@ void CheckReplaceable(const char* target) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED, target);
     }
-    const HANDLE probe = CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
+    const FileHandle probe(CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.Valid()) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
             CFileException::ThrowOsError(error, target);
         }
-        return;
     }
-    CloseHandle(probe);
 }
 
 } // namespace

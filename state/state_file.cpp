@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "state/field_text.h"
@@ -15,25 +16,6 @@ constexpr char kStateTempName[] = "init.dat.tmp";
 // of one per record.
 constexpr size_t kBatchRecords = 256;
 
-// A record read from a file: every string ends within its field, whatever the file held.
-void TerminateStrings(TransferItem& record) {
-    TerminateField(record.source);
-    TerminateField(record.name);
-    TerminateField(record.destination);
-}
-
-// The record as it stands, with `transferred` read the way the worker writes it.
-TransferItem RecordOf(const TransferItem& item) {
-    TransferItem record;
-    memcpy(record.source, item.source, sizeof record.source);
-    memcpy(record.name, item.name, sizeof record.name);
-    memcpy(record.destination, item.destination, sizeof record.destination);
-    record.size = item.size;
-    record.transferred = LoadTransferred(item);
-    record.mode = item.mode;
-    return record;
-}
-
 // The records the file really holds: the header's count, but never more than the bytes after
 // the header make whole records, and none for a negative count.
 size_t RecordsPresent(int32_t count, ULONGLONG length) {
@@ -44,26 +26,61 @@ size_t RecordsPresent(int32_t count, ULONGLONG length) {
     return static_cast<size_t>(std::min<ULONGLONG>(whole, static_cast<ULONGLONG>(count)));
 }
 
-// Keeps the list view from repainting row by row while many rows go in; the rows are shown,
-// and one repaint follows, at the end.
-class RedrawPause {
-public:
-    explicit RedrawPause(QueueView& view) : m_view(view) { m_view.list.SetRedraw(FALSE); }
-    ~RedrawPause() {
-        ShowQueueRows(m_view);
-        m_view.list.SetRedraw(TRUE);
-        m_view.list.Invalidate();
-    }
-    RedrawPause(const RedrawPause&) = delete;
-    RedrawPause& operator=(const RedrawPause&) = delete;
+// Where record `index` starts in the file.
+ULONGLONG RecordOffset(size_t index) {
+    return sizeof(StateHeader) + static_cast<ULONGLONG>(index) * sizeof(TransferItem);
+}
 
-private:
-    QueueView& m_view;
-};
+// Appends the records of the file from its current position, counting them in `appended`.
+// Throws std::bad_alloc when memory runs out, with the records read so far in the list.
+void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& appended) {
+    items.Reserve(static_cast<int>(present));
+    std::vector<TransferItem> batch(std::min(present, kBatchRecords));
+    size_t remaining = present;
+    while (remaining > 0) {
+        const size_t wanted = std::min(remaining, batch.size());
+        const UINT bytes =
+            file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
+        const size_t whole = bytes / sizeof(TransferItem);
+        items.AppendAll(batch.data(), whole, appended); // each string ended within its field
+        if (whole < wanted) {
+            break; // the file ended inside a record
+        }
+        remaining -= whole;
+    }
+}
+
+// Copies the unloaded records from the previous "init.dat" to the end of `target`; returns
+// how many it held (fewer only when someone shortened the file meanwhile).
+int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, CFile& target,
+                            std::vector<TransferItem>& batch) {
+    if (unloaded.count <= 0) {
+        return 0;
+    }
+    CFile previous;
+    previous.Open(kStateFileName, CFile::modeRead);
+    previous.Seek(static_cast<LONGLONG>(unloaded.offset), CFile::begin);
+    int32_t copied = 0;
+    while (copied < unloaded.count) {
+        const size_t wanted = std::min(batch.size(), static_cast<size_t>(unloaded.count - copied));
+        const UINT bytes =
+            previous.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
+        const size_t whole = bytes / sizeof(TransferItem);
+        target.Write(batch.data(), static_cast<UINT>(whole * sizeof(TransferItem)));
+        copied += static_cast<int32_t>(whole);
+        if (whole < wanted) {
+            break;
+        }
+    }
+    previous.Close();
+    return copied;
+}
 
 } // namespace
 
-void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue) {
+void LoadState(CFile& file, StateHeader& header, CString& destination, TransferList& items,
+               UnloadedRecords& unloaded) {
+    unloaded = UnloadedRecords{};
     file.Open(kStateFileName, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead);
     const ULONGLONG length = file.GetLength();
     if (length < sizeof(StateHeader)) {
@@ -77,68 +94,51 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView
     destination =
         CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
 
-    size_t remaining = RecordsPresent(header.count, length);
-    if (remaining == 0) {
-        return;
-    }
-    queue.items.Reserve(static_cast<int>(remaining));
-    const RedrawPause pause(queue);
-    std::vector<TransferItem> batch(std::min(remaining, kBatchRecords));
-    while (remaining > 0) {
-        const size_t wanted = std::min(remaining, batch.size());
-        const UINT bytes =
-            file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
-        const size_t whole = bytes / sizeof(TransferItem);
-        for (size_t i = 0; i < whole; ++i) {
-            TerminateStrings(batch[i]);
-            AddQueueRow(queue, batch[i], RowTexts::kComputed, RowCount::kLater);
-        }
-        if (whole < wanted) {
-            return; // the file ended inside a record
-        }
-        remaining -= whole;
+    const size_t present = RecordsPresent(header.count, length);
+    size_t appended = 0;
+    try {
+        AppendRecords(file, present, items, appended);
+    } catch (const std::bad_alloc&) {
+        // The rest stays in the file, to be saved again after the items that came in.
+        unloaded.offset = RecordOffset(appended);
+        unloaded.count = static_cast<int32_t>(present - appended);
     }
 }
 
-void SaveState(StateHeader& header, const CString& destination, const TransferList& items) {
+void SaveState(StateHeader& header, const CString& destination, const TransferList& items,
+               UnloadedRecords& unloaded) {
     try {
         StagedFile staged(kStateFileName, kStateTempName);
         CFile& file = staged.File();
         file.Write(&header, sizeof header); // placeholder until the count is known
 
-        std::vector<TransferItem> batch;
-        batch.reserve(kBatchRecords);
-        const auto writeBatch = [&] {
-            file.Write(batch.data(), static_cast<UINT>(batch.size() * sizeof(TransferItem)));
-            batch.clear();
-        };
+        std::vector<TransferItem> batch(kBatchRecords);
         int32_t written = 0;
         const int count = items.Count();
-        for (int i = 0; i < count; ++i) {
-            const TransferList::Entry entry = items.At(i);
-            if (!entry) {
-                break;
+        for (int first = 0; first < count; first += static_cast<int>(kBatchRecords)) {
+            size_t filled = 0;
+            items.ForEach(first, first + static_cast<int>(kBatchRecords) - 1,
+                          [&](int, const QueuedItem& item) {
+                              if (!IsFinished(item)) {
+                                  item.ToRecord(batch[filled++]);
+                              }
+                          });
+            if (filled > 0) {
+                file.Write(batch.data(), static_cast<UINT>(filled * sizeof(TransferItem)));
             }
-            if (IsFinished(*entry)) {
-                continue;
-            }
-            batch.push_back(RecordOf(entry->item));
-            ++written;
-            if (batch.size() == kBatchRecords) {
-                writeBatch();
-            }
+            written += static_cast<int32_t>(filled);
         }
-        if (!batch.empty()) {
-            writeBatch();
-        }
+        const int32_t kept = CopyUnloadedRecords(unloaded, file, batch);
 
         CopyIntoField(header.destination, destination);
         memcpy(header.name, "no_name", sizeof header.name);
         header.value = 100;
-        header.count = written;
+        header.count = written + kept;
         file.SeekToBegin();
         file.Write(&header, sizeof header);
         staged.Commit();
+        unloaded.offset = RecordOffset(static_cast<size_t>(written));
+        unloaded.count = kept;
     } catch (const CFileException& error) {
         // The user knows the state file, not its temporary twin.
         CFileException::ThrowOsError(error.m_lOsError, kStateFileName);

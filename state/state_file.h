@@ -6,7 +6,7 @@
 
 #include "framework/cstring.h"
 #include "framework/file.h"
-#include "transfer/queue_view.h"
+#include "transfer/transfer_list.h"
 
 struct StateHeader {
     char name[8];           // "no_name"
@@ -25,15 +25,28 @@ static_assert(offsetof(StateHeader, count) == 1292);
 
 inline constexpr char kStateFileName[] = "init.dat";
 
-// Fills the header buffer, the destination and the queue from "init.dat" (created empty
-// when missing, never truncated). `file` stays open for the caller. A damaged file gives only
-// what it really holds: no header when shorter than one, whole records up to the header's
-// count, every string ended within its field. Throws CFileException when the file can be
-// neither opened nor created.
-void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView& queue);
+// The records of "init.dat" that a load could not take into memory (it ran out of room): they
+// stay in the file, and every save copies them from there after the queue's items, so no
+// queued item is lost. The window keeps this beside the header buffer.
+struct UnloadedRecords {
+    ULONGLONG offset = 0; // where the first of them starts in "init.dat"
+    int32_t count = 0;
+};
 
-// Writes the header buffer (destination, name, value and count updated) and the unfinished
-// items to "init.dat" in one step: the file is written under another name and then put in
-// place. Throws CFileException naming "init.dat" on failure, leaving the previous file as it
-// was.
-void SaveState(StateHeader& header, const CString& destination, const TransferList& items);
+// Fills the header buffer, the destination and the queue from "init.dat" (created empty
+// when missing, never truncated); the caller shows the rows. `file` stays open for the
+// caller. A damaged file gives only what it really holds: no header when shorter than one,
+// whole records up to the header's count, every string ended within its field. When memory
+// runs out the load stops at that record and `unloaded` says which records were left in the
+// file (count 0 when every record came in). Throws CFileException when the file can be
+// neither opened nor created.
+void LoadState(CFile& file, StateHeader& header, CString& destination, TransferList& items,
+               UnloadedRecords& unloaded);
+
+// Writes the header buffer (destination, name, value and count updated), the unfinished
+// items and then the unloaded records, copied from the previous file, to "init.dat" in one
+// step: the file is written under another name and then put in place, and `unloaded` then
+// says where they stand in the new file. Throws CFileException naming "init.dat" on failure,
+// leaving the previous file as it was.
+void SaveState(StateHeader& header, const CString& destination, const TransferList& items,
+               UnloadedRecords& unloaded);

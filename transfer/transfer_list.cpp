@@ -1,30 +1,63 @@
 #include "transfer/transfer_list.h"
 
+#include <algorithm>
+
+#include "framework/mbcs_path.h"
+
 const char* TypeLabel(int32_t mode) {
     static const char* const labels[] = {"mv", "cp"};
     return mode == 0 || mode == 1 ? labels[mode] : "??";
 }
 
 int32_t LoadTransferred(const TransferItem& item) {
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(item.transferred)).load(std::memory_order_relaxed);
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(item.transferred))
+        .load(std::memory_order_relaxed);
 }
 
 void StoreTransferred(TransferItem& item, int32_t value) {
     std::atomic_ref<int32_t>(item.transferred).store(value, std::memory_order_relaxed);
 }
 
-bool IsFinished(const QueuedItem& queued) {
-    if (queued.item.size != LoadTransferred(queued.item)) {
-        return false;
+TransferList::~TransferList() {
+    for (SharedDestination* destination : m_recent) {
+        if (destination != nullptr) {
+            destination->Release();
+        }
     }
-    return queued.item.size != 0 || queued.carriedOut.load();
+}
+
+SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
+    const size_t length = mbcs::FieldTextLength(item.destination, sizeof item.destination);
+    size_t found = 0;
+    while (found < kRecentDestinations &&
+           !(m_recent[found] != nullptr && m_recent[found]->Equals(item.destination, length))) {
+        ++found;
+    }
+    if (found == kRecentDestinations) {
+        SharedDestination* created = SharedDestination::Create(item.destination, length);
+        found = kRecentDestinations - 1;
+        if (m_recent[found] != nullptr) {
+            m_recent[found]->Release(); // the items that have it keep it
+        }
+        m_recent[found] = created;
+    }
+    std::rotate(m_recent, m_recent + found, m_recent + found + 1);
+    return *m_recent[0];
 }
 
 void TransferList::Append(const TransferItem& item) {
-    auto entry = std::make_shared<QueuedItem>(item);
+    size_t appended = 0;
+    AppendAll(&item, 1, appended);
+}
+
+void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_entries.push_back(std::move(entry));
-    m_count.store(static_cast<int32_t>(m_entries.size()));
+    for (size_t i = 0; i < count; ++i) {
+        Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
+        m_entries.push_back(std::move(entry));
+        m_count.store(static_cast<int32_t>(m_entries.size()));
+        ++appended;
+    }
 }
 
 void TransferList::Remove(int index) {
@@ -43,7 +76,7 @@ void TransferList::Remove(int index) {
 TransferList::Entry TransferList::At(int index) const {
     std::lock_guard<std::mutex> guard(m_lock);
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
-        return nullptr;
+        return Entry();
     }
     return m_entries[static_cast<size_t>(index)];
 }
@@ -91,7 +124,7 @@ bool TransferList::ExchangeCursor(int32_t expected, int32_t desired) {
 TransferList::Entry TransferList::EntryAtCursor() const {
     const int32_t cursor = m_cursor.load();
     if (cursor < 0 || static_cast<size_t>(cursor) >= m_entries.size()) {
-        return nullptr;
+        return Entry();
     }
     return m_entries[static_cast<size_t>(cursor)];
 }

@@ -1,45 +1,53 @@
-// TransferList: the window's queue. Each item lives in its own block shared with the worker,
-// so an append or a removal never moves or frees the item being copied. The lock guards the
-// sequence only and is held for the few instructions of each operation.
+// TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
+// shared with the worker, so an append or a removal never moves or frees the item being
+// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence and
+// the recent destinations only and is held for the few instructions of each operation.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "transfer/queued_item.h"
 #include "transfer/transfer_item.h"
 
-struct QueuedItem {
-    explicit QueuedItem(const TransferItem& record) : item(record) {}
-
-    TransferItem item;  // `transferred` is shared: access it through LoadTransferred/StoreTransferred
-    // Set when a run has carried out the item; a size-0 item is unfinished until then.
-    std::atomic<bool> carriedOut{false};
-    // What the list view shows in columns 1 and 2 (window's thread only).
-    int32_t shownSize = 0;
-    int32_t shownTransferred = 0;
-    // The transferred count the refresh's running totals hold for it (window's thread only).
-    int32_t countedTransferred = 0;
-};
-
+// `transferred` of a record that a copy writes while another thread may read it.
 int32_t LoadTransferred(const TransferItem& item);
 void StoreTransferred(TransferItem& item, int32_t value);
 
-// Finished when size equals transferred; a size-0 item only once a run has carried it out.
-bool IsFinished(const QueuedItem& queued);
-
 class TransferList {
 public:
-    using Entry = std::shared_ptr<QueuedItem>;
+    using Entry = ItemRef;
 
+    TransferList() = default;
+    ~TransferList();
+    TransferList(const TransferList&) = delete;
+    TransferList& operator=(const TransferList&) = delete;
+
+    // Throws std::bad_alloc when memory runs out; the list is then as it was.
     void Append(const TransferItem& item);
+    // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in.
+    // Throws std::bad_alloc when memory runs out, with the records before it appended.
+    void AppendAll(const TransferItem* records, size_t count, size_t& appended);
     void Remove(int index);        // later items move down by one; ignored when out of range
     Entry At(int index) const;     // null when out of range
     int Count() const { return m_count.load(); }
+    // Throws std::bad_alloc when memory runs out.
     void Reserve(int count);
     // How many removals there have been: rows moved when it changed.
     uint32_t Removals() const { return m_removals.load(); }
+
+    // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
+    // the lock, without taking a reference to each: for walks over every row. `visit` must not
+    // use the list.
+    template <typename Visit> void ForEach(int first, int last, Visit&& visit) const {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int end = std::min(last + 1, static_cast<int>(m_entries.size()));
+        for (int i = std::max(first, 0); i < end; ++i) {
+            visit(i, *m_entries[static_cast<size_t>(i)]);
+        }
+    }
 
     // The run's cursor: the index of the entry a run is at, kept right by Remove under the
     // list's lock, so a removal never makes the run skip, repeat or lose an entry. A removal
@@ -57,12 +65,18 @@ public:
     bool ExchangeCursor(int32_t expected, int32_t desired);
 
 private:
+    // The destination of the latest appends, most recent first: a drop gives all its items
+    // the same destination, and a drop inside another drop's scan a second one.
+    static constexpr size_t kRecentDestinations = 4;
+    SharedDestination& DestinationFor(const TransferItem& item);
     Entry EntryAtCursor() const; // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
+    ItemArena m_arena;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};
+    SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
     bool m_cursorEntryRemoved = false; // under the lock
     std::atomic<uint32_t> m_removals{0};

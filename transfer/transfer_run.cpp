@@ -2,10 +2,10 @@
 // run one worker thread runs TransferWorker. They share m_running and m_workerActive
 // (std::atomic, which is why the queries may be asked from any thread), m_cancel (a BOOL
 // handed by address to every copy, always accessed through std::atomic_ref), each item's
-// `transferred` (LoadTransferred / StoreTransferred) and the list. The list's mutex guards its
+// `transferred` (QueuedItem's atomic accessors) and the list. The list's mutex guards its
 // sequence and the run's cursor (the current index), so a Delete moves the cursor with the
 // entries and the worker steps from entry to entry, never skipping or repeating one; the
-// worker holds the current item's shared_ptr for the whole copy, so a Delete or an append
+// worker holds a reference to the current item for the whole copy, so a Delete or an append
 // never frees or moves it. Of the window the worker knows only the button's handle, taken on
 // the window's thread before the worker starts.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
@@ -16,6 +16,29 @@
 
 #include "framework/message_pump.h"
 #include "transfer/transfer_one.h"
+
+namespace {
+
+// The worker copies from a record built for the queued item (the copy's paths). Each chunk's
+// count goes on into the queued item, which the window's refresh reads, before the run's
+// reporter hears of it.
+class QueuedProgress : public TransferReporter {
+public:
+    QueuedProgress(QueuedItem& queued, TransferReporter& next) : m_queued(queued), m_next(next) {}
+
+    void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
+    void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
+    void CopyProgressed(const TransferItem& item) override {
+        m_queued.StoreTransferred(LoadTransferred(item));
+        m_next.CopyProgressed(item);
+    }
+
+private:
+    QueuedItem& m_queued;
+    TransferReporter& m_next;
+};
+
+} // namespace
 
 TransferRun::TransferRun(TransferList& items, CWnd& window, int executeButtonId,
                          TransferReporter& reporter)
@@ -142,14 +165,17 @@ UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
 void TransferRun::Work() {
     // running was set by the window's thread before this thread was created.
     m_folders.Clear();
-    RunContext context{m_cancel, m_folders, m_reporter};
     // The cursor is read afresh at every step, so items appended meanwhile are reached too.
     for (TransferList::Entry entry = m_items.CursorToFirst(); entry;
          entry = m_items.CursorToNext()) {
         if (IsFinished(*entry)) {
             continue;
         }
-        const TransferOutcome outcome = CarryOutItem(entry->item, context); // entry held
+        TransferItem record = entry->Record(); // entry held meanwhile
+        QueuedProgress progress(*entry, m_reporter);
+        RunContext context{m_cancel, m_folders, progress};
+        const TransferOutcome outcome = CarryOutItem(record, context);
+        entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
         } else if (outcome == TransferOutcome::kFailed) {

@@ -1,15 +1,18 @@
 #include "ui/transfer_dlg.h"
 
 #include <iterator>
+#include <new>
 #include <optional>
 
 #include <shlobj.h>
 
 #include "framework/file.h"
 #include "framework/file_exception.h"
+#include "framework/memory_reserve.h"
 #include "framework/scoped_handles.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
+#include "intake/intake_messages.h"
 #include "res/resource.h"
 #include "state/field_text.h"
 #include "ui/about_dlg.h"
@@ -22,6 +25,7 @@ constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshPeriodMs = 1000;
 // Keeps the destination within the browse buffer and the state file's field.
 constexpr int kDestinationLimit = sizeof(TransferItem::destination) - 1;
+static_assert(sizeof(StateHeader::destination) == sizeof(TransferItem::destination));
 
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
@@ -120,7 +124,16 @@ BOOL CTransferDlg::OnInitDialog() {
     // Open until set-up ends; a file error abandons the rest of the set-up.
     CFile stateFile;
     QueueView queue = Queue();
-    LoadState(stateFile, m_header, m_destination, queue);
+    try {
+        LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
+    } catch (const CFileException&) {
+        ShowQueueRows(queue); // what came in before a read failed is shown, as it is kept
+        throw;
+    }
+    ShowQueueRows(queue);
+    if (m_unloaded.count > 0) {
+        ShowLoadShortage(m_hWnd, m_items.Count());
+    }
 
     UpdateData(FALSE);
     return TRUE;
@@ -153,6 +166,16 @@ void CTransferDlg::OnCancel() {
     }
 }
 
+void CTransferDlg::SaveWithRoom() {
+    try {
+        SaveState(m_header, m_destination, m_items, m_unloaded);
+    } catch (const std::bad_alloc&) {
+        // The save's buffers did not fit: once more with the emergency reserve given back.
+        ReleaseMemoryReserve();
+        SaveState(m_header, m_destination, m_items, m_unloaded);
+    }
+}
+
 bool CTransferDlg::WaitForWorkerAndSave() {
     if (m_run.WorkerActive()) {
         // A stopped worker still uses the list and the button: it must end before we do.
@@ -162,7 +185,7 @@ bool CTransferDlg::WaitForWorkerAndSave() {
         }
     }
     try {
-        SaveState(m_header, m_destination, m_items);
+        SaveWithRoom();
         return true;
     } catch (const CFileException& error) {
         // The standard box as for any file error, then the user may still end the program:

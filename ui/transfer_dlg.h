@@ -6,8 +6,8 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
-#include "transfer/queue_refresh.h"
-#include "transfer/queue_view.h"
+#include "view/queue_refresh.h"
+#include "view/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
 #include "ui/message_box_reporter.h"
@@ -30,6 +30,7 @@ public:
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};
+    UnloadedRecords m_unloaded;  // records of init.dat the load had no room for
 
     QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
 
@@ -55,6 +56,8 @@ private:
     // Waits for a stopped worker, then saves; true when the window may end (saved, or the
     // user chose to end without saving).
     bool WaitForWorkerAndSave();
+    // SaveState, tried once more with the emergency reserve given back when memory is short.
+    void SaveWithRoom();
 
     bool m_closing = false;       // a close is waiting for a stopped worker or the user
     int m_dropDepth = 0;          // drops in progress, nested ones included

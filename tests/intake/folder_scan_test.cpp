@@ -257,7 +257,7 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
         window, 50,
         [&deleted](IntakeDialog& dialog) {
             const int mark = dialog.m_items.Count() / 2;
-            deleted = dialog.m_items.At(mark)->item.name;
+            deleted = dialog.m_items.At(mark)->Name();
             dialog.m_list.SetSelectionMark(mark);
             PostMessageA(dialog.m_list.m_hWnd, WM_KEYDOWN, VK_DELETE, 0);
         },

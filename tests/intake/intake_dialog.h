@@ -12,7 +12,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "intake/drop_intake.h"
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 #include "transfer/transfer_list.h"
 
 // Posted to the dialog; runs the probe installed with SetProbe, which answers true when

@@ -39,9 +39,9 @@ std::vector<ItemSnapshot> IntakeWindowThread::Items() {
     std::vector<ItemSnapshot> items;
     m_thread->RunOnThread([&] {
         for (int i = 0; i < m_dialog->m_items.Count(); ++i) {
-            const TransferItem& item = m_dialog->m_items.At(i)->item;
-            items.push_back({item.source, item.name, item.destination, item.size,
-                             LoadTransferred(item), item.mode});
+            const TransferList::Entry item = m_dialog->m_items.At(i);
+            items.push_back({item->Source(), item->Name(), item->Destination(), item->Size(),
+                             item->Transferred(), item->Mode()});
         }
     });
     return items;

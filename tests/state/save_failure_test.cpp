@@ -25,8 +25,9 @@ void FillQueue(TransferList& items, int count) {
 
 // Runs the save, which must fail naming "init.dat"; returns the system's reason.
 DWORD FailingSave(StateHeader& header, const TransferList& items) {
+    UnloadedRecords none;
     try {
-        SaveState(header, "F:\\new", items);
+        SaveState(header, "F:\\new", items, none);
     } catch (const CFileException& error) {
         EXPECT_EQ(std::string(error.m_strFileName), "init.dat");
         EXPECT_NE(std::string(error.GetErrorMessage()).find("init.dat"), std::string::npos);
@@ -78,7 +79,8 @@ TEST_F(StateFolderTest, SaveThatMayNotReplaceLeavesThePreviousFile) {
         SetFileAttributesA("init.dat", FILE_ATTRIBUTE_NORMAL);
         EXPECT_TRUE(ReadFileBytes("init.dat") == PreviousFile()) << "the previous file changed";
 
-        SaveState(header, "F:\\new", items);
+        UnloadedRecords none;
+        SaveState(header, "F:\\new", items, none);
         EXPECT_EQ(ReadFileBytes("init.dat").size(), 1296u + 3 * 2316u);
     }
 }
@@ -120,7 +122,8 @@ TEST(StateSaveOnFullDisk, FailureHalfWayLeavesThePreviousFile) {
     EXPECT_EQ(FolderNames(volume.Path()), (std::vector<std::string>{"filler", "init.dat"}));
 
     ASSERT_TRUE(DeleteFileA("filler"));
-    SaveState(header, "F:\\new", items);
+    UnloadedRecords none;
+    SaveState(header, "F:\\new", items, none);
     EXPECT_EQ(ReadFileBytes("init.dat").size(), 1296u + 10 * 2316u);
     EXPECT_EQ(FolderNames(volume.Path()), std::vector<std::string>{"init.dat"});
 }

@@ -89,7 +89,8 @@ TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
                 rows.push_back(queued.row);
             }
         }
-        SaveState(header, "D:\\dest", items);
+        UnloadedRecords none;
+        SaveState(header, "D:\\dest", items, none);
 
         const StateHeader expectedHeader =
             MakeHeader("D:\\dest", static_cast<int32_t>(saved.size()));
@@ -110,7 +111,7 @@ TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
         }
         EXPECT_TRUE(ReadFileBytes("init.dat") == bytes) << "the load changed the file";
 
-        SaveState(next.header, next.destination, next.queue.items);
+        SaveState(next.header, next.destination, next.queue.items, next.unloaded);
         EXPECT_TRUE(ReadFileBytes("init.dat") == bytes) << "a second save differs";
     }
 }
@@ -124,7 +125,9 @@ TEST_F(StateFolderTest, HeaderBytesSurviveAndItemsKeepTheirOwnDestination) {
     written.value = 12345;
     const TransferItem copied = MakeItem("C:\\x\\a.txt", "a.txt", "E:\\a", 4000, 1000, kModeCopy);
     TransferItem moved = MakeItem("C:\\x\\b.txt", "b.txt", "E:\\a", 4000, 0, kModeMove);
-    memcpy(moved.name + 6, "tail bytes", 10); // after the terminator: kept, never shown
+    memcpy(moved.name + 6, "tail bytes", 10); // after the terminator: never shown
+    TransferItem movedAsSaved = moved; // what follows a terminator is saved as zeros
+    memset(movedAsSaved.name + 6, 0, 10);
     const std::string original = StateFileBytes(written, {copied, moved});
     WriteFileBytes("init.dat", original);
 
@@ -136,12 +139,12 @@ TEST_F(StateFolderTest, HeaderBytesSurviveAndItemsKeepTheirOwnDestination) {
                                                     {"b.txt", "4000", "0", "0", "E:\\a", "mv"}}));
     EXPECT_EQ(state.queue.progress.GetPos(), 0) << "the load leaves the bar to the refresh";
 
-    SaveState(state.header, "G:\\c", state.queue.items);
+    SaveState(state.header, "G:\\c", state.queue.items, state.unloaded);
     StateHeader expected = written;
     memcpy(expected.destination, "G:\\c", 5);
     memcpy(expected.name, "no_name", 8);
     expected.value = 100;
-    EXPECT_TRUE(ReadFileBytes("init.dat") == StateFileBytes(expected, {copied, moved}));
+    EXPECT_TRUE(ReadFileBytes("init.dat") == StateFileBytes(expected, {copied, movedAsSaved}));
 }
 
 // A destination that does not fit the header's field is cut inside it, between characters.
@@ -165,7 +168,8 @@ TEST_F(StateFolderTest, LongDestinationStaysInsideItsField) {
         StateHeader header = MakeHeader("", 0);
         TransferList items;
         items.Append(kPartial);
-        SaveState(header, test.destination.c_str(), items);
+        UnloadedRecords none;
+        SaveState(header, test.destination.c_str(), items, none);
         const std::string bytes = ReadFileBytes("init.dat");
         ASSERT_EQ(bytes.size(), 1296u + 2316u);
         EXPECT_EQ(std::string(bytes.c_str() + 268), test.stored);
@@ -181,10 +185,10 @@ TEST_F(StateFolderTest, FirstStartCreatesAnEmptyFileAndHoldsIt) {
     StateHeader header{};
     CString destination;
     QueueWindow queue;
+    UnloadedRecords unloaded;
     {
         CFile file;
-        QueueView view = queue.View();
-        LoadState(file, header, destination, view);
+        LoadState(file, header, destination, queue.items, unloaded);
         EXPECT_TRUE(file.IsOpen());
         const HANDLE other = CreateFileA("init.dat", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr);

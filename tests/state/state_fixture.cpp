@@ -19,15 +19,16 @@ std::vector<std::vector<std::string>> QueueWindow::Rows() const {
 std::vector<TransferItem> QueueWindow::Records() const {
     std::vector<TransferItem> records;
     for (int i = 0; i < items.Count(); ++i) {
-        records.push_back(items.At(i)->item);
+        records.push_back(items.At(i)->Record());
     }
     return records;
 }
 
 void LoadedState::Load() {
     CFile file;
+    LoadState(file, header, destination, queue.items, unloaded);
     QueueView view = queue.View();
-    LoadState(file, header, destination, view);
+    ShowQueueRows(view);
 }
 
 void LoadedState::ExpectLoadFails() {
@@ -37,19 +38,6 @@ void LoadedState::ExpectLoadFails() {
     } catch (const CFileException& error) {
         EXPECT_EQ(std::string(error.m_strFileName), "init.dat");
     }
-}
-
-TransferItem MakeItem(const char* source, const char* name, const char* destination, int32_t size,
-                      int32_t transferred, int32_t mode) {
-    TransferItem item;
-    memset(&item, 0, sizeof item);
-    strcpy(item.source, source);
-    strcpy(item.name, name);
-    strcpy(item.destination, destination);
-    item.size = size;
-    item.transferred = transferred;
-    item.mode = mode;
-    return item;
 }
 
 StateHeader MakeHeader(const char* destination, int32_t count) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/state_file.h"
+#include "tests/support/item_builder.h"
 #include "tests/support/queue_list_host.h"
 #include "tests/support/window_test.h"
 
@@ -36,16 +37,14 @@ struct LoadedState {
     StateHeader header{};
     CString destination;
     QueueWindow queue;
+    UnloadedRecords unloaded;
 
-    // Runs the load as window set-up does; the file is closed when this returns.
+    // Runs the load and shows the rows as window set-up does; the file is closed when this
+    // returns.
     void Load();
     // Runs the load and expects it to fail with the file error naming "init.dat".
     void ExpectLoadFails();
 };
-
-// A record with zero bytes after every terminator.
-TransferItem MakeItem(const char* source, const char* name, const char* destination, int32_t size,
-                      int32_t transferred, int32_t mode);
 
 // A header with `destination`, `count`, "no_name", 100 and a recognisable reserved pattern.
 StateHeader MakeHeader(const char* destination, int32_t count);

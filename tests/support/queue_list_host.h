@@ -3,7 +3,7 @@
 // columns, and a progress bar.
 #pragma once
 
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 
 namespace testing_support {
 

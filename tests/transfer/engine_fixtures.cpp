@@ -16,23 +16,6 @@ constexpr auto kHoldBound = std::chrono::seconds(60);
 
 } // namespace
 
-TransferItem MakeItem(const std::string& source, const std::string& destination,
-                      const std::string& name, int32_t mode) {
-    TransferItem item{};
-    EXPECT_LT(source.size(), sizeof item.source);
-    EXPECT_LT(name.size(), sizeof item.name);
-    EXPECT_LT(destination.size(), sizeof item.destination);
-    strncpy(item.source, source.c_str(), sizeof item.source - 1);
-    strncpy(item.name, name.c_str(), sizeof item.name - 1);
-    strncpy(item.destination, destination.c_str(), sizeof item.destination - 1);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data)) {
-        item.size = static_cast<int32_t>(data.nFileSizeLow);
-    }
-    item.mode = mode;
-    return item;
-}
-
 void RecordingReporter::CopyProgressed(const TransferItem& item) {
     if (onProgress) {
         onProgress(item);

@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/item_builder.h"
 #include "transfer/known_folders.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_reporter.h"
 
 namespace engine_testing {
-
-// An item for `source` whose size is the file's length as intake reads it (low 32 bits).
-TransferItem MakeItem(const std::string& source, const std::string& destination,
-                      const std::string& name, int32_t mode);
 
 enum class Report { kCopyFailed, kDiskSpaceShort };
 

@@ -29,9 +29,9 @@ TEST(TransferOne, PathsWithUndefinedBytesAreACopyErrorAndTouchNoOtherFile) {
             const std::string existing = temp / ("dest\\t" + middleDot + ".txt");
             WriteFileBytes(existing, "an existing target");
             TransferItem item =
-                c.inSource ? MakeItem(temp / ("src\\a" + undefined + "b.txt"), temp / "dest",
-                                      "out.txt", mode)
-                           : MakeItem(source, temp / "dest", "t" + undefined + ".txt", mode);
+                c.inSource ? MakeFileItem(temp / ("src\\a" + undefined + "b.txt"), "out.txt",
+                                          temp / "dest", mode)
+                           : MakeFileItem(source, "t" + undefined + ".txt", temp / "dest", mode);
             item.size = 25;
 
             BOOL cancel = 0;

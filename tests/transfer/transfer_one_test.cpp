@@ -47,7 +47,7 @@ TEST(TransferOne, CopyMakesFoldersAndReplaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TransferItem item = MakeItem(c.source, temp / "dest", c.name, kModeCopy);
+        TransferItem item = MakeFileItem(c.source, c.name, temp / "dest", kModeCopy);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
@@ -84,7 +84,7 @@ TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
         if (c.sourceReadOnly) {
             SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
         }
-        TransferItem item = MakeItem(source, temp / "dest", "sub\\m.bin", kModeMove);
+        TransferItem item = MakeFileItem(source, "sub\\m.bin", temp / "dest", kModeMove);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
@@ -145,7 +145,7 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
                 name = std::string(100, 'n');
                 break;
             }
-            TransferItem item = MakeItem(source, destination, name, mode);
+            TransferItem item = MakeFileItem(source, name, destination, mode);
             if (c.fault == kVanished) {
                 ASSERT_TRUE(DeleteFileA(source.c_str()));
             }
@@ -182,7 +182,7 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         WriteFileOfSize(source, 256 * kMiB);
         // In move mode a partial target from an earlier attempt makes the rename fail.
         WriteFileBytes(temp / "dest\\big.bin", "partial");
-        TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
+        TransferItem item = MakeFileItem(source, "big.bin", temp / "dest", mode);
         BOOL cancel = 0;
         std::thread stopper([&] {
             while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
@@ -218,10 +218,10 @@ TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
         WriteFileBytes(temp / "src\\1.txt", "one");
         WriteFileBytes(temp / "src\\2.txt", "two");
         BOOL cancel = 0;
-        TransferItem first = MakeItem(temp / "src\\1.txt", temp / "dest", "a\\b\\1.txt", mode);
+        TransferItem first = MakeFileItem(temp / "src\\1.txt", "a\\b\\1.txt", temp / "dest", mode);
         EXPECT_TRUE(TransferOnThread(first, cancel, &known).result);
         RemoveTree(temp / "dest\\a");
-        TransferItem second = MakeItem(temp / "src\\2.txt", temp / "dest", "a\\b\\2.txt", mode);
+        TransferItem second = MakeFileItem(temp / "src\\2.txt", "a\\b\\2.txt", temp / "dest", mode);
         const TransferResult run = TransferOnThread(second, cancel, &known);
         EXPECT_TRUE(run.result);
         ExpectNoReport(run);
@@ -303,7 +303,8 @@ TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileOfSize(temp / "big.bin", 2 * kMiB);
-        TransferItem item = MakeItem(temp / "big.bin", volume.Path() + "\\dest", "big.bin", mode);
+        TransferItem item =
+            MakeFileItem(temp / "big.bin", "big.bin", volume.Path() + "\\dest", mode);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_FALSE(run.result);
@@ -319,11 +320,11 @@ TEST_F(SmallVolumeTest, FolderThatVanishedIsCheckedForSpaceAgain) {
     BOOL cancel = 0;
     KnownFolders known; // one run's memory
     TransferItem small =
-        MakeItem(temp / "small.txt", volume.Path() + "\\dest", "sub\\small.txt", kModeCopy);
+        MakeFileItem(temp / "small.txt", "sub\\small.txt", volume.Path() + "\\dest", kModeCopy);
     ASSERT_TRUE(TransferOnThread(small, cancel, &known).result);
     RemoveTree(volume.Path() + "\\dest"); // the run still knows dest\sub
     TransferItem big =
-        MakeItem(temp / "big.bin", volume.Path() + "\\dest", "sub\\big.bin", kModeCopy);
+        MakeFileItem(temp / "big.bin", "sub\\big.bin", volume.Path() + "\\dest", kModeCopy);
     const TransferResult run = TransferOnThread(big, cancel, &known);
     EXPECT_FALSE(run.result);
     ExpectOneReport(run, Report::kDiskSpaceShort, big);
@@ -334,7 +335,8 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
         WriteFileBytes(temp / "grew.bin", "small at intake");
-        TransferItem item = MakeItem(temp / "grew.bin", volume.Path() + "\\dest", "grew.bin", mode);
+        TransferItem item =
+            MakeFileItem(temp / "grew.bin", "grew.bin", volume.Path() + "\\dest", mode);
         WriteFileOfSize(temp / "grew.bin", 2 * kMiB); // grew after intake
         const std::string contents = ReadFileBytes(temp / "grew.bin");
         BOOL cancel = 0;
@@ -349,7 +351,8 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
 TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     WriteFileOfSize(temp / "m.bin", 100 * 1024);
     const std::string contents = ReadFileBytes(temp / "m.bin");
-    TransferItem item = MakeItem(temp / "m.bin", volume.Path() + "\\dest", "d\\m.bin", kModeMove);
+    TransferItem item =
+        MakeFileItem(temp / "m.bin", "d\\m.bin", volume.Path() + "\\dest", kModeMove);
     BOOL cancel = 0;
     const TransferResult run = TransferOnThread(item, cancel);
     EXPECT_TRUE(run.result);
@@ -403,7 +406,7 @@ TEST(TransferOne, StoppedCopyIsTakenUpByAFreshItemAsAfterARestart) {
         MakeFolders(temp / "dest");
         CopyStoppedAfter(source, target, 3);
         // Nothing of the stopped copy is kept in memory: the item is made anew, as a load does.
-        TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
+        TransferItem item = MakeFileItem(source, "big.bin", temp / "dest", mode);
         MarkOutsideTheCheckedChunk(target);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
@@ -443,7 +446,7 @@ TEST_F(SmallVolumeTest, TargetAlreadyOnATightVolumeCountsAsRoom) {
         }
         // 3 MiB free: less than the file, more than what it still needs.
         ASSERT_TRUE(tight.FillLeaving("filler", static_cast<unsigned long>(3 * kMiB)));
-        TransferItem item = MakeItem(source, tight.Path() + "\\dest", "big.bin", c.mode);
+        TransferItem item = MakeFileItem(source, "big.bin", tight.Path() + "\\dest", c.mode);
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
@@ -458,7 +461,8 @@ TEST_F(SmallVolumeTest, TargetDoesNotMakeUpForTooLittleRoom) {
     WriteFileOfSize(temp / "big.bin", 300 * 1024);
     WriteFileBytes(volume.Path() + "\\dest\\big.bin", std::string(100 * 1024, 'o'));
     ASSERT_TRUE(volume.FillLeaving("filler", 150 * 1024)); // 150 + 100 KiB < 300 KiB
-    TransferItem item = MakeItem(temp / "big.bin", volume.Path() + "\\dest", "big.bin", kModeMove);
+    TransferItem item =
+        MakeFileItem(temp / "big.bin", "big.bin", volume.Path() + "\\dest", kModeMove);
     BOOL cancel = 0;
     const TransferResult run = TransferOnThread(item, cancel);
     EXPECT_FALSE(run.result);

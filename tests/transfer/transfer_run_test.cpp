@@ -53,7 +53,7 @@ protected:
     // Appends a copy item for a fresh source file of `size` bytes named `name`.
     void AddFile(const std::string& name, size_t size, int32_t mode = kModeCopy) {
         WriteFileOfSize(temp / ("src\\" + name), size);
-        Items().Append(MakeItem(temp / ("src\\" + name), temp / "dest", name, mode));
+        Items().Append(MakeFileItem(temp / ("src\\" + name), name, temp / "dest", mode));
     }
     // The gate holds the copy of `name` half-way; every copy's start is recorded.
     void HoldCopyOf(const std::string& name) {
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
     AddFile("done.bin", 1000);
-    StoreTransferred(Items().At(0)->item, 1000); // finished before the run
+    Items().At(0)->StoreTransferred(1000); // finished before the run
     AddFile("a.bin", 3 * kMiB);
     AddFile("empty.txt", 0);
     AddFile("moved-empty.txt", 0, kModeMove);
@@ -148,8 +148,9 @@ TEST_F(TransferRunTest, DeleteAfterTheEndLeavesItToBeAnnounced) {
 
 TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     AddFile("0.bin", 1000);
-    Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
-    Items().At(1)->item.size = 10;
+    // No such file: the size a file had at intake, so the item is unfinished.
+    Items().Append(
+        MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     AddFile("2.bin", 1000);
     Reporter().Hold(); // as the box holds the worker until OK
     Press();
@@ -227,8 +228,9 @@ TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
 
 TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     // The worker stays in its item while its report is held, as in its error box.
-    Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
-    Items().At(0)->item.size = 10;
+    // No such file: the size a file had at intake, so the item is unfinished.
+    Items().Append(
+        MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
     Reporter().Hold();
     Press();
     ASSERT_TRUE(Reporter().WaitForReports(1));
@@ -280,7 +282,7 @@ TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
 TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
     TransferList items;
     WriteFileOfSize(temp / "src\\big.bin", kBigSize);
-    items.Append(MakeItem(temp / "src\\big.bin", temp / "dest", "big.bin", kModeCopy));
+    items.Append(MakeFileItem(temp / "src\\big.bin", "big.bin", temp / "dest", kModeCopy));
     EventHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     RecordingReporter reporter;
     auto run = std::make_unique<TransferRun>(items, *dialog, IDC_EXECUTE, reporter);
@@ -353,7 +355,7 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
         EXPECT_EQ(CopiesStarted(), c.copies);
         std::vector<std::string> remaining;
         for (int i = 0; i < Items().Count(); ++i) {
-            remaining.push_back(Items().At(i)->item.name);
+            remaining.push_back(Items().At(i)->Name());
             EXPECT_TRUE(Finished(i)) << remaining.back();
         }
         EXPECT_EQ(remaining, c.remaining);

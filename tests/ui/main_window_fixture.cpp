@@ -1,23 +1,8 @@
 #include "tests/ui/main_window_fixture.h"
 
-#include <cstring>
-
 namespace ui_testing {
 
 using namespace testing_support;
-
-TransferItem MakeItem(const std::string& source, const std::string& name,
-                      const std::string& destination, int32_t size, int32_t transferred,
-                      int32_t mode) {
-    TransferItem item{};
-    strncpy(item.source, source.c_str(), sizeof item.source - 1);
-    strncpy(item.name, name.c_str(), sizeof item.name - 1);
-    strncpy(item.destination, destination.c_str(), sizeof item.destination - 1);
-    item.size = size;
-    item.transferred = transferred;
-    item.mode = mode;
-    return item;
-}
 
 void MainWindowTest::SetUp() {
     char folder[MAX_PATH] = "";

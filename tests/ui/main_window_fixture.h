@@ -10,6 +10,7 @@
 
 #include "framework/win_app.h"
 #include "res/resource.h"
+#include "tests/support/item_builder.h"
 #include "tests/support/window_test.h"
 #include "ui/transfer_dlg.h"
 
@@ -17,11 +18,6 @@ namespace ui_testing {
 
 inline constexpr char kEndCaption[] = "糸冬　了";
 inline constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
-
-// An item as intake would build it.
-TransferItem MakeItem(const std::string& source, const std::string& name,
-                      const std::string& destination, int32_t size, int32_t transferred,
-                      int32_t mode);
 
 class MainWindowTest : public ::testing::Test {
 protected:

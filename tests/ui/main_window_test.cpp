@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, DeleteRemovesOnlyTheSelectionMarkItem) {
     const char* const left[] = {"a.txt", "b.txt", "c.txt", "e.txt"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(rows[i][0], left[i]);
-        EXPECT_STREQ(m_dialog->m_items.At(i)->item.name, left[i]);
+        EXPECT_STREQ(m_dialog->m_items.At(i)->Name(), left[i]);
     }
     // Another key on the list removes nothing.
     PostMessageA(List(), WM_KEYDOWN, VK_BACK, 0);

@@ -3,7 +3,7 @@
 // so every tick sees exactly the state the case describes.
 #include "tests/support/transfer_run_probe.h"
 #include "tests/ui/main_window_fixture.h"
-#include "transfer/row_texts.h"
+#include "view/row_texts.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -27,7 +27,7 @@ protected:
         AddItems(items);
     }
     void SetTransferred(int index, int32_t value) {
-        StoreTransferred(m_dialog->m_items.At(index)->item, value);
+        m_dialog->m_items.At(index)->StoreTransferred(value);
     }
     void SetRun(uint8_t running, int32_t index) {
         TransferRunProbe::Pose(m_dialog->m_run, running != 0, index);
@@ -175,7 +175,7 @@ TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndThe
         for (size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(rows[i][2], transferred[i]);
-            done += LoadTransferred(m_dialog->m_items.At(static_cast<int>(i))->item) / 1000;
+            done += m_dialog->m_items.At(static_cast<int>(i))->Transferred() / 1000;
         }
         EXPECT_EQ(BarPos(), done) << "the bar follows every item, shown or not";
     };

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(m_gate.WaitHeld());
         EXPECT_EQ(m_dialog->m_run.CurrentIndex(), 1);
     }
-    int32_t Transferred(int index) { return LoadTransferred(m_dialog->m_items.At(index)->item); }
+    int32_t Transferred(int index) { return m_dialog->m_items.At(index)->Transferred(); }
     // Selects `row` alone, puts the selection mark on it and presses Delete on the list view.
     void DeleteRow(int row) {
         LVITEMA state{};

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "transfer/row_texts.h"
+#include "view/row_texts.h"
 #include "transfer/transfer_list.h"
 
 namespace {
@@ -97,9 +97,10 @@ TEST(FinishedRule, SizeZeroWaitsForARun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.transferred) + " " +
                      std::to_string(c.carriedOut));
-        QueuedItem queued(Sized(c.size, c.transferred));
-        queued.carriedOut = c.carriedOut;
-        EXPECT_EQ(IsFinished(queued), c.finished);
+        TransferList list;
+        list.Append(Sized(c.size, c.transferred));
+        list.At(0)->carriedOut = c.carriedOut;
+        EXPECT_EQ(IsFinished(*list.At(0)), c.finished);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 
 class QueueRefresh {
 public:

@@ -52,3 +52,42 @@ TEST(MbcsPath, LeadByteBeforeTerminatorNeverStepsPastIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Cuts never leave a lead byte without its trail byte, and a trail byte 0x5C is no character
+// of its own.
+TEST(MbcsPath, CutsFallBetweenCharacters) {
+    struct Case {
+        std::string text;
+        size_t room;
+        size_t whole;
+    };
+    const Case cases[] = {
+        {"abc", 3, 3},
+        {"abc", 10, 3},
+        {"abc", 2, 2},
+        {kSo + kSo, 4, 4},
+        {kSo + kSo, 3, 2}, // the second ソ would need byte 4
+        {"a" + kSo, 2, 1},
+        {"a" + kSo + "b", 3, 3},
+        {kSo, 1, 0},
+        {kSo, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.room));
+        EXPECT_EQ(mbcs::WholeCharacters(c.text.data(), c.text.size(), c.room), c.whole);
+    }
+}
+
+TEST(MbcsPath, FieldTextEndsAtItsTerminatorOrWithinTheField) {
+    const char terminated[6] = {'a', 'b', '\0', 'x', 'y', 'z'};
+    EXPECT_EQ(mbcs::FieldTextLength(terminated, sizeof terminated), 2u);
+    const char full[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(mbcs::FieldTextLength(full, sizeof full), 3u);
+    const char lastLead[4] = {'a', 'b', '\x83', '\x5C'}; // ソ would end at the last byte
+    EXPECT_EQ(mbcs::FieldTextLength(lastLead, sizeof lastLead), 2u);
+    EXPECT_EQ(mbcs::FieldTextLength(full, 0), 0u);
+}
+
+} // namespace

@@ -1,13 +1,16 @@
-#include "transfer/queue_view.h"
+#include "view/queue_view.h"
 
-#include "transfer/row_texts.h"
+#include <cstring>
+
+#include "framework/mbcs_path.h"
+#include "view/row_texts.h"
 
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount) {
     view.items.Append(item);
     const int count = view.items.Count();
     const TransferList::Entry stored = view.items.At(count - 1);
-    stored->shownSize = stored->item.size;
-    stored->shownTransferred = texts == RowTexts::kComputed ? LoadTransferred(stored->item) : 0;
+    stored->shownSize = stored->Size();
+    stored->shownTransferred = texts == RowTexts::kComputed ? stored->Transferred() : 0;
     if (rowCount == RowCount::kNow) {
         ShowQueueRows(view);
     }
@@ -22,10 +25,10 @@ void RefreshQueueRow(QueueView& view, int index) {
     if (!entry) {
         return;
     }
-    const int32_t size = entry->item.size;
-    const int32_t transferred = LoadTransferred(entry->item);
+    const int32_t size = entry->Size();
+    const int32_t transferred = entry->Transferred();
     if (size == entry->shownSize && transferred == entry->shownTransferred) {
-        return;  // the row already shows these values
+        return; // the row already shows these values
     }
     entry->shownSize = size;
     entry->shownTransferred = transferred;
@@ -42,12 +45,11 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
     if (!entry) {
         return;
     }
-    const TransferItem& record = entry->item;
     DecimalText number{};
     const char* text = "";
     switch (cell.iSubItem) {
     case 0:
-        text = record.name;
+        text = entry->Name();
         break;
     case 1:
         text = (number = FormatDecimal(entry->shownSize)).text;
@@ -56,18 +58,22 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
         text = (number = FormatDecimal(entry->shownTransferred)).text;
         break;
     case 3:
-        text = (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
+        text =
+            (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
         break;
     case 4:
-        text = record.destination;
+        text = entry->Destination();
         break;
     case 5:
-        text = TypeLabel(record.mode);
+        text = TypeLabel(entry->Mode());
         break;
     default:
         break;
     }
-    ::lstrcpynA(cell.pszText, text, cell.cchTextMax);
+    const size_t length =
+        mbcs::WholeCharacters(text, strlen(text), static_cast<size_t>(cell.cchTextMax) - 1);
+    memcpy(cell.pszText, text, length);
+    cell.pszText[length] = '\0';
 }
 
 void ShowQueueTotals(QueueView& view) {

@@ -1,5 +1,5 @@
 // QueueView: the queue together with the list view and progress bar that show it; row i
-// always shows item i. Intake, the state file and the refresh add and update rows through it.
+// always shows item i. Intake, the load and the refresh add and update rows through it.
 // The list view is owner-data (LVS_OWNERDATA): it stores no rows of its own, which would cost
 // more than the item itself, and asks its parent for every text it paints or is asked for;
 // the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 1..3 show the values
@@ -25,17 +25,20 @@ enum class RowTexts { kTakenIn, kComputed };
 enum class RowCount { kNow, kLater };
 
 // Appends the item and its row: name, size, then "0" "0" on intake or the computed
-// transferred and percentage on restore, destination and type label.
+// transferred and percentage on restore, destination and type label. Throws std::bad_alloc
+// when memory runs out; the queue and the rows are then as they were.
 void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts,
                  RowCount rowCount = RowCount::kNow);
 
-// The list view gets as many rows as the queue holds items.
+// The list view gets as many rows as the queue holds items: after a load, all at once, each
+// showing its size, transferred count and percentage as loaded.
 void ShowQueueRows(QueueView& view);
 
 // Takes the current size and transferred count into row `index`, repainting it if they changed.
 void RefreshQueueRow(QueueView& view, int index);
 
-// Answers the list view's LVN_GETDISPINFO for a row's text.
+// Answers the list view's LVN_GETDISPINFO for a row's text, cut between characters when it
+// is longer than the list view's buffer.
 void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request);
 
 // Sets the progress bar to 0..total and its position to done.

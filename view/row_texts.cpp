@@ -1,4 +1,4 @@
-#include "transfer/row_texts.h"
+#include "view/row_texts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,14 +22,9 @@ int32_t PercentageOf(int32_t size, int32_t transferred) {
 ProgressTotals ComputeTotals(const TransferList& items) {
     uint32_t total = 0;
     uint32_t done = 0;
-    const int count = items.Count();
-    for (int i = 0; i < count; ++i) {
-        const TransferList::Entry entry = items.At(i);
-        if (!entry) {
-            break;  // the list shrank meanwhile
-        }
-        total += static_cast<uint32_t>(entry->item.size / 1000);
-        done += static_cast<uint32_t>(LoadTransferred(entry->item) / 1000);
-    }
+    items.ForEach(0, items.Count() - 1, [&](int, const QueuedItem& item) {
+        total += static_cast<uint32_t>(item.Size() / 1000);
+        done += static_cast<uint32_t>(item.Transferred() / 1000);
+    });
     return {static_cast<int32_t>(total), static_cast<int32_t>(done)};
 }

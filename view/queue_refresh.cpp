@@ -1,4 +1,4 @@
-#include "transfer/queue_refresh.h"
+#include "view/queue_refresh.h"
 
 #include <algorithm>
 
@@ -80,9 +80,9 @@ void QueueRefresh::CountFrom(QueueView& view, int first) {
         if (!entry) {
             break;
         }
-        const int32_t transferred = LoadTransferred(entry->item);
+        const int32_t transferred = entry->Transferred();
         entry->countedTransferred = transferred;
-        m_total += Thousands(entry->item.size);
+        m_total += Thousands(entry->Size());
         m_done += Thousands(transferred);
         m_countedRows = i + 1;
     }
@@ -93,7 +93,7 @@ void QueueRefresh::Recount(QueueView& view, int index) {
     if (!entry) {
         return;
     }
-    const int32_t transferred = LoadTransferred(entry->item);
+    const int32_t transferred = entry->Transferred();
     m_done += Thousands(transferred) - Thousands(entry->countedTransferred);
     entry->countedTransferred = transferred;
 }

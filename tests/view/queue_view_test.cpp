@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/item_builder.h"
+#include "view/queue_view.h"
+
+using namespace testing_support;
+
+namespace {
+
+// What the owner-data answer writes into a list view buffer of `room` bytes.
+std::string Answer(QueueView& view, int column, int room) {
+    std::string buffer(static_cast<size_t>(room) + 8, '#');
+    NMLVDISPINFOA request{};
+    request.item.mask = LVIF_TEXT;
+    request.item.iItem = 0;
+    request.item.iSubItem = column;
+    request.item.pszText = buffer.data();
+    request.item.cchTextMax = room;
+    AnswerQueueRowText(view, &request);
+    EXPECT_EQ(buffer.substr(static_cast<size_t>(room)), std::string(8, '#')) << "written past";
+    return buffer.c_str();
+}
+
+// A text longer than the list view's buffer is cut between characters, never inside one.
+TEST(QueueRowText, LongTextsAreCutBetweenCharacters) {
+    const std::string so = "ソ";
+    TransferList items;
+    CListCtrl list;
+    CProgressCtrl progress;
+    QueueView view{items, list, progress};
+    items.Append(MakeItem("C:\\s", so + so + so, "E:\\" + so + "x", 1234, 0, kModeCopy));
+
+    struct Case {
+        int column;
+        int room;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {0, 7, so + so + so}, {0, 6, so + so}, {0, 5, so + so},     {0, 4, so},   {0, 2, ""},
+        {0, 1, ""},           {4, 5, "E:\\"},  {4, 6, "E:\\" + so}, {1, 3, "12"}, {5, 3, "cp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + " in " + std::to_string(c.room));
+        EXPECT_EQ(Answer(view, c.column, c.room), c.shown);
+    }
+}
+
+} // namespace
