@@ -29,7 +29,9 @@ TEST(DropShortageTest, DropShortOfMemoryStopsWithOurMessageAndTheWindowGoesOn) {
     window.SetFields("D:\\d", true);
     const std::vector<std::string> paths(40, folder); // 8,000 entries, about 4 MB
 
-    AddressSpaceHog hog(256 << 10); // a few blocks of items: the shortage comes soon
+    // Room for a few hundred items (64 KB blocks of about 130) and what the drop itself needs:
+    // the shortage comes long before the 8,000 entries, and after the first of them.
+    AddressSpaceHog hog(1 << 20);
     window.PostDropOnly(paths);
     const HWND box = FindOwnBox(window, kShortageCaption, 100000);
     ASSERT_NE(box, nullptr) << "no message about the shortage";
