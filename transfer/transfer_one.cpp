@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/mbcs_path.h"
+#include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
@@ -171,6 +172,7 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
                                    LPVOID data) {
     StoreTransferred(*static_cast<TransferItem*>(data),
                      static_cast<int32_t>(streamTransferred.LowPart));
+    test_hooks::Reach(test_hooks::Place::kCopyProgress); // a test may hold the copy here
     return PROGRESS_CONTINUE;
 }
 

@@ -41,6 +41,24 @@ void ProbeAt(IntakeWindowThread& window, int rows, std::function<void(IntakeDial
     });
 }
 
+// While a box is up over the scan, the scan takes no step. The window's thread handles
+// messages in the box's loop; a scan still walking (looking at every entry) would step
+// between any two of them, so two handled messages without a step show it is held.
+void ExpectScanHeld(IntakeWindowThread& window, const LookAtEveryEntry& looks) {
+    const int steps = looks.Steps();
+    const size_t rows = window.Rows().size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window.Thread().Sync());
+    }
+    EXPECT_EQ(looks.Steps(), steps) << "the box must hold the scan";
+    EXPECT_EQ(window.Rows().size(), rows) << "the box must hold the scan";
+}
+
+// Under the box the list paints again once the guard timer has fired in the box's loop.
+bool ListRepaintsSoon(IntakeWindowThread& window) {
+    return WaitUntil([&] { return window.ListRepaintsOnChange(); });
+}
+
 // Every row shows its own item.
 void ExpectRowsMatchItems(IntakeWindowThread& window) {
     const std::vector<ItemSnapshot> items = window.Items();
@@ -75,7 +93,7 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
     const std::string searchedName = "deep\\" + std::string(255 - deep.size() - 1, 'a') + "\\f.txt";
     EXPECT_EQ(names, (std::vector<std::string>{searchedName, "deep\\top.txt"}));
     EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName(), 0));
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }
 
 TEST(FolderScanTest, EntriesThatDoNotFitAreReportedOncePerDrop) {
@@ -116,6 +134,7 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     const std::vector<std::string> outer = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
+    const LookAtEveryEntry looks;
     std::atomic<int> rowsAtAction{-1};
     const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "nest"};
     ProbeAt(
@@ -152,6 +171,7 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     const HeldOpen held(temp / "held.txt");
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
+    const LookAtEveryEntry looks;
     std::atomic<int> rowsAtAction{-1};
     const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "held.txt",
                                                   temp / "n1.txt"};
@@ -165,10 +185,9 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find("held.txt"), std::string::npos);
     const size_t whileShown = window.Rows().size();
-    Sleep(300);
-    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    ExpectScanHeld(window, looks);
     EXPECT_LT(whileShown, outer.size() + 1);
-    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
+    EXPECT_TRUE(ListRepaintsSoon(window)) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(2));
     EXPECT_TRUE(window.ListRepaintsOnChange());
@@ -189,6 +208,7 @@ TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     const std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
+    const LookAtEveryEntry looks;
     std::atomic<int> rowsAtAction{-1};
     ProbeAt(
         window, 50,
@@ -200,10 +220,9 @@ TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     const HWND box = FindOwnBox(window, "probe-modal");
     ASSERT_NE(box, nullptr);
     const size_t whileShown = window.Rows().size();
-    Sleep(400);
-    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    ExpectScanHeld(window, looks);
     EXPECT_LT(whileShown, expected.size());
-    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
+    EXPECT_TRUE(ListRepaintsSoon(window)) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(1));
     EXPECT_EQ(NamesOf(window.Items()), expected);
@@ -216,6 +235,7 @@ TEST(FolderScanTest, FieldsTakenInDuringTheScanApplyToLaterItems) {
     const size_t expected = ExpectedWalk(big, "big").size();
     IntakeWindowThread window;
     window.SetFields("D:\\first", true);
+    const LookAtEveryEntry looks;
     std::atomic<int> rowsAtAction{-1};
     // What the one-second refresh does: the controls taken into the fields again.
     ProbeAt(
@@ -251,6 +271,7 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
+    const LookAtEveryEntry looks;
     std::atomic<int> rowsAtAction{-1};
     std::string deleted;
     ProbeAt(
@@ -282,6 +303,7 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
     const size_t expected = ExpectedWalk(big, "big").size();
     std::atomic<int> rowsAtAction{-1};
     std::atomic<int> finalCount{-1};
+    const LookAtEveryEntry looks;
     {
         IntakeWindowThread window;
         window.SetFields("D:\\d", true);
@@ -291,7 +313,7 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
 
         window.PostDropOnly({big});
         PostMessageA(window.Window(), kProbeMessage, 0, 0);
-        EXPECT_TRUE(window.Thread().WaitForEnd(60000));
+        EXPECT_TRUE(window.Thread().WaitForEnd());
     }
     EXPECT_LT(rowsAtAction.load(), static_cast<int>(expected));
     EXPECT_EQ(finalCount.load(), static_cast<int>(expected)) << "the scan goes on to its end";

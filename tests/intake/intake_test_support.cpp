@@ -169,8 +169,15 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD ti
     return FindMessageBox(caption, timeoutMs, thread);
 }
 
-bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs) {
-    return FindOwnBox(window, caption, waitMs) == nullptr;
+bool NoOwnBox(IntakeWindowThread& window, const std::string& caption) {
+    window.Thread().Sync();
+    return !BoxOnThread(GetWindowThreadProcessId(window.Window(), nullptr), caption);
 }
+
+LookAtEveryEntry::LookAtEveryEntry()
+    : m_hook(test_hooks::Place::kScanStep, [this] {
+          ++m_steps;
+          return true;
+      }) {}
 
 } // namespace intake_test

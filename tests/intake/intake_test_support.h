@@ -3,6 +3,7 @@
 // behind paths too long for the ANSI functions.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +71,23 @@ private:
 
 // A message box with this caption on the window's thread (other test programs run at the
 // same time and show boxes of the same captions); null when none shows up in time.
-HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs = 10000);
-// True when no such box shows up within the time.
-bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs = 500);
+HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption,
+                DWORD timeoutMs = testing_support::kPatientMs);
+// True when the window's thread shows no such box once it has handled everything posted so
+// far. Certain once the drops are done: a drop's boxes are modal, so they show before it ends.
+bool NoOwnBox(IntakeWindowThread& window, const std::string& caption);
+
+// Makes every folder scan of the test look at its messages between every two entries, as if
+// the walk were slow, and counts those steps: a message posted in the middle of a scan is then
+// certain to be handled in that middle, however fast the machine walks.
+class LookAtEveryEntry {
+public:
+    LookAtEveryEntry();
+    int Steps() const { return m_steps.load(); }
+
+private:
+    std::atomic<int> m_steps{0};
+    testing_support::ScopedTestHook m_hook;
+};
 
 } // namespace intake_test

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "framework/mbcs_path.h"
 
@@ -15,10 +16,17 @@ namespace {
 
 constexpr UINT kRunFunction = WM_APP + 1;
 constexpr UINT kSignal = WM_APP + 2;
+constexpr UINT kRunPosted = WM_APP + 3;
 
 LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kRunFunction) {
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    if (message == kRunPosted) {
+        const std::unique_ptr<std::function<void()>> fn(
+            reinterpret_cast<std::function<void()>*>(lParam));
+        (*fn)();
         return 0;
     }
     if (message == kSignal) {
@@ -62,21 +70,21 @@ struct DialogThreadShared {
     std::atomic<DWORD> threadId{0};
 };
 
-DialogThread::DialogThread(std::function<CDialog*()> make) : m_make(std::move(make)) {
-    m_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+DialogThread::DialogThread(std::function<CDialog*()> make)
+    : m_make(std::move(make)), m_ended(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_ready(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     auto* shared = new DialogThreadShared;
     m_thread = std::thread([this, shared] {
         shared->helper = CreateHelperWindow();
         shared->threadId = GetCurrentThreadId();
-        SetEvent(m_ready);
+        SetEvent(m_ready.Get());
         m_dialog = m_make();
         m_result = m_dialog->DoModal();
         delete m_dialog;
         DestroyWindow(shared->helper);
-        SetEvent(m_ended);
+        SetEvent(m_ended.Get());
     });
-    WaitForSingleObject(m_ready, 10000);
+    EXPECT_EQ(WaitForSingleObject(m_ready.Get(), kPatientMs), WAIT_OBJECT_0);
     m_helper = shared->helper;
     m_threadId = shared->threadId;
     delete shared;
@@ -96,7 +104,8 @@ DialogThread::DialogThread(std::function<CDialog*()> make) : m_make(std::move(ma
 }
 
 DialogThread::~DialogThread() {
-    for (int attempt = 0; attempt < 100 && WaitForSingleObject(m_ended, 0) != WAIT_OBJECT_0; ++attempt) {
+    const DWORD start = GetTickCount();
+    while (!Ended() && GetTickCount() - start < kPatientMs) {
         // Close any box the dialog's thread still shows, then the dialog itself.
         ThreadWindows windows{m_threadId, m_window, {}};
         EnumThreadWindows(m_threadId, CollectThreadDialog, reinterpret_cast<LPARAM>(&windows));
@@ -107,31 +116,40 @@ DialogThread::~DialogThread() {
         if (windows.found.empty() && m_window != nullptr) {
             PostMessageA(m_window, WM_CLOSE, 0, 0);
         }
-        WaitForSingleObject(m_ended, 100);
+        WaitForSingleObject(m_ended.Get(), 100);
     }
-    if (WaitForSingleObject(m_ended, 0) == WAIT_OBJECT_0) {
+    if (Ended()) {
         m_thread.join();
     } else {
         ADD_FAILURE() << "the dialog did not end";
         m_thread.detach();
     }
-    CloseHandle(m_ended);
-    CloseHandle(m_ready);
 }
 
 bool DialogThread::WaitForEnd(DWORD timeoutMs) {
-    return WaitForSingleObject(m_ended, timeoutMs) == WAIT_OBJECT_0;
+    return WaitForSingleObject(m_ended.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void DialogThread::RunOnThread(const std::function<void()>& fn) {
     SendMessageA(m_helper, kRunFunction, 0, reinterpret_cast<LPARAM>(&fn));
 }
 
-void DialogThread::Sync() {
-    const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    PostMessageA(m_helper, kSignal, 0, reinterpret_cast<LPARAM>(done));
-    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0) << "the dialog's thread is stuck";
-    CloseHandle(done);
+void DialogThread::PostToThread(std::function<void()> fn) {
+    auto* posted = new std::function<void()>(std::move(fn));
+    if (!PostMessageA(m_helper, kRunPosted, 0, reinterpret_cast<LPARAM>(posted))) {
+        delete posted;
+        ADD_FAILURE() << "cannot post to the dialog's thread";
+    }
+}
+
+bool DialogThread::Sync() {
+    const EventHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    PostMessageA(m_helper, kSignal, 0, reinterpret_cast<LPARAM>(done.Get()));
+    // A dialog that ends meanwhile never handles the message: that ends the wait too.
+    const HANDLE either[] = {done.Get(), m_ended.Get()};
+    const DWORD woke = WaitForMultipleObjects(2, either, FALSE, kPatientMs);
+    EXPECT_NE(woke, static_cast<DWORD>(WAIT_TIMEOUT)) << "the dialog's thread is stuck";
+    return woke == WAIT_OBJECT_0;
 }
 
 HDROP MakeDrop(const std::vector<std::string>& paths) {
@@ -167,7 +185,7 @@ void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 std::string WindowText(HWND window) {
     char buffer[4096] = "";
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
-                        SMTO_ABORTIFHUNG, 5000, nullptr);
+                        SMTO_NORMAL, kPatientMs, nullptr);
     return buffer;
 }
 
@@ -243,6 +261,31 @@ HWND FindMessageBox(const std::string& caption, DWORD timeoutMs, DWORD threadId)
     return found;
 }
 
+namespace {
+
+struct CaptionSearch {
+    const std::string* caption;
+    bool found;
+};
+
+BOOL CALLBACK FindCaption(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<CaptionSearch*>(data);
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "#32770") == 0 && WindowText(window) == *search->caption) {
+        search->found = true;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool BoxOnThread(DWORD threadId, const std::string& caption) {
+    CaptionSearch search{&caption, false};
+    EnumThreadWindows(threadId, FindCaption, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::string MessageBoxText(HWND box) {
     const HWND text = GetDlgItem(box, 0xFFFF);
     if (text != nullptr) {
@@ -276,6 +319,48 @@ bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs) {
     }
     return true;
 }
+
+ScopedTestHook::ScopedTestHook(test_hooks::Place place, std::function<bool()> hook)
+    : m_place(place), m_hook(std::move(hook)) {
+    test_hooks::Install(m_place, Trampoline, this);
+}
+
+ScopedTestHook::~ScopedTestHook() {
+    test_hooks::Install(m_place, nullptr, nullptr);
+    // A thread may have fetched the hook just before it went.
+    const DWORD start = GetTickCount();
+    while (m_inside.load() != 0 && GetTickCount() - start < kPatientMs) {
+        Sleep(1);
+    }
+    EXPECT_EQ(m_inside.load(), 0) << "a thread stays inside a test hook";
+}
+
+bool ScopedTestHook::Trampoline(void* self) {
+    auto* hook = static_cast<ScopedTestHook*>(self);
+    ++hook->m_inside;
+    const bool answer = hook->m_hook();
+    --hook->m_inside;
+    return answer;
+}
+
+HoldAt::HoldAt(test_hooks::Place place, std::function<bool()> when)
+    : m_when(std::move(when)), m_reached(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_hook(place, [this] {
+          if (!m_taken.load() && m_when() && !m_taken.exchange(true)) {
+              SetEvent(m_reached.Get());
+              // Bounded, so a test that fails before its Release() cannot hang the thread.
+              WaitForSingleObject(m_release.Get(), kPatientMs);
+          }
+          return false;
+      }) {}
+
+HoldAt::~HoldAt() { Release(); }
+
+bool HoldAt::WaitReached(DWORD timeoutMs) {
+    return WaitForSingleObject(m_reached.Get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void HoldAt::Release() { SetEvent(m_release.Get()); }
 
 TempFolder::TempFolder() {
     char base[MAX_PATH] = "";

@@ -43,7 +43,7 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel) {
                 {testing_support::WindowText(box), testing_support::MessageBoxText(box)});
             testing_support::PressOk(box);
         }
-        if (GetTickCount() - start > 60000) {
+        if (GetTickCount() - start > testing_support::kPatientMs) {
             ADD_FAILURE() << "TransferOne did not return";
             break;
         }

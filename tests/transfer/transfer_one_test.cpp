@@ -182,7 +182,7 @@ TEST(TransferOne, MessageBoxHasNoOwner) {
     BOOL cancel = 0;
     std::atomic<bool> result{true};
     std::thread worker([&] { result = TransferOne(item, cancel); });
-    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
+    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_EQ(MessageBoxText(box), kCopyErrorText);
@@ -201,10 +201,14 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         WriteFileBytes(temp / "dest\\big.bin", "partial");
         TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
         BOOL cancel = 0;
+        // The copy is held after its first chunk until the stop is in.
+        HoldAt held(test_hooks::Place::kCopyProgress,
+                    [&] { return std::atomic_ref<int32_t>(item.transferred).load() > 0; });
         std::thread stopper([&] {
-            while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
+            if (held.WaitReached()) {
+                std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
             }
-            std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
+            held.Release();
         });
         const TransferResult stopped = TransferOnThread(item, cancel);
         stopper.join();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/dialog.h"
@@ -47,12 +48,18 @@ protected:
         Items().Append(MakeItem(temp / ("src\\" + name), temp / "dest", name, mode));
     }
     void Press() { ClickButton(window.Window(), IDC_EXECUTE); }
-    bool WaitForRunEnd(DWORD timeoutMs = 30000) {
+    bool WaitForRunEnd(DWORD timeoutMs = kPatientMs) {
         return WaitUntil(
             [&] {
                 return Run().currentIndex.load() == TransferRun::kEnded && !Run().WorkerActive();
             },
             timeoutMs);
+    }
+    // Holds the run's copy once item `index` has some bytes copied: the middle of its copy.
+    std::unique_ptr<HoldAt> HoldCopyOf(int index) {
+        return std::make_unique<HoldAt>(test_hooks::Place::kCopyProgress, [this, index] {
+            return LoadTransferred(Items().At(index)->item) > 0;
+        });
     }
     // The end is announced: what the one-second refresh does with the index.
     void Announce() { Run().currentIndex.store(TransferRun::kNoRun); }
@@ -108,7 +115,7 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     Items().At(1)->item.size = 10;
     AddFile("2.bin", 1000);
     Press();
-    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
+    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Button(), "中止"); // the run goes on until the box is closed
     PressOk(box);
@@ -124,9 +131,12 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     AddFile("0.bin", 1000);
     AddFile("big.bin", 256 * kMiB);
     AddFile("2.bin", 1000);
+    const auto held = HoldCopyOf(1);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(1)->item) > 0; }));
+    ASSERT_TRUE(held->WaitReached());
     Press(); // Stop
+    window.Sync();
+    held->Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
@@ -137,7 +147,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
 
     Announce();
     Press();
-    ASSERT_TRUE(WaitForRunEnd(60000));
+    ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Run().Cancel(), 0);
     EXPECT_TRUE(Finished(1));
     EXPECT_TRUE(Finished(2));
@@ -146,9 +156,11 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
 
 TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
     AddFile("big.bin", 256 * kMiB);
+    const auto held = HoldCopyOf(0);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
+    ASSERT_TRUE(held->WaitReached());
     AddFile("late.bin", 5000);
+    held->Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(Finished(0));
     EXPECT_TRUE(Finished(1));
@@ -158,8 +170,12 @@ TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
 TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
     AddFile("big.bin", 256 * kMiB);
     AddFile("after.bin", 1000);
+    // A worker that reaches its copy before the second press is held at its first report.
+    HoldAt held(test_hooks::Place::kCopyProgress, [] { return true; });
     Press();
     Press();
+    window.Sync();
+    held.Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Button(), "実行");
     EXPECT_FALSE(Finished(0));
@@ -171,7 +187,7 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
     Items().At(0)->item.size = 10;
     Press();
-    HWND box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
+    HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
     ASSERT_NE(box, nullptr);
     Press(); // Stop: the worker still shows its box
     window.Sync();
@@ -185,23 +201,28 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
 
     PressOk(box); // the old worker ends; the one new run starts and fails the same way
-    box = testing_support::FindMessageBox(kCopyErrorCaption, 20000);
+    box = testing_support::FindMessageBox(kCopyErrorCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Run().Cancel(), 0);
     EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
     PressOk(box);
     ASSERT_TRUE(WaitForRunEnd());
-    Sleep(500); // a third worker would show its box by now
+    window.Sync(); // a press still waiting would have started a third worker by now
+    EXPECT_FALSE(Run().WorkerActive());
+    EXPECT_EQ(Run().currentIndex.load(), TransferRun::kEnded);
     EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
     EXPECT_EQ(Button(), "実行");
 }
 
 TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
     AddFile("big.bin", 256 * kMiB);
+    const auto held = HoldCopyOf(0);
     Press();
-    ASSERT_TRUE(WaitUntil([&] { return LoadTransferred(Items().At(0)->item) > 0; }));
-    Press(); // Stop; the worker may still be inside its copy
+    ASSERT_TRUE(held->WaitReached());
+    Press(); // Stop; the worker stays inside its copy
     window.RunOnThread([&] {
+        // Let go only from inside the wait, which must handle messages meanwhile.
+        window.PostToThread([&] { held->Release(); });
         Run().WaitForWorker();
         EXPECT_FALSE(Run().WorkerActive());
         EXPECT_EQ(Run().currentIndex.load(), TransferRun::kEnded);

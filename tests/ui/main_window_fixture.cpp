@@ -85,7 +85,7 @@ void MainWindowTest::Tick() {
 }
 
 void MainWindowTest::ExpectEndMessage() {
-    const HWND box = FindMessageBox(kEndCaption, 10000);
+    const HWND box = FindMessageBox(kEndCaption);
     ASSERT_NE(box, nullptr) << "no end message";
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());

@@ -52,6 +52,7 @@ protected:
     void Tick();
     void RunOnThread(const std::function<void()>& fn) { m_thread->RunOnThread(fn); }
     void Sync() { m_thread->Sync(); }
+    DWORD WindowThread() const { return GetWindowThreadProcessId(Window(), nullptr); }
 
     // Waits for the end message of a run, checks its text and owner, and presses OK.
     void ExpectEndMessage();

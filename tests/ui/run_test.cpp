@@ -39,10 +39,11 @@ protected:
                   MakeItem(m_files / "src\\long.bin", "long.bin", dest, kLongLength, 0, kModeCopy),
                   MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
     }
-    // Starts the run and waits until the worker is on the long file.
-    void StartAndReachLongFile() {
+    // Starts the run and waits until the worker is held inside the long file's copy.
+    void StartAndReachLongFile(HoldAt& held) {
         EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-        ASSERT_TRUE(WaitUntil([&] { return m_dialog->m_run.currentIndex.load() == 1; }, 10000));
+        ASSERT_TRUE(held.WaitReached());
+        EXPECT_EQ(m_dialog->m_run.currentIndex.load(), 1);
     }
     int32_t Transferred(int index) { return LoadTransferred(m_dialog->m_items.At(index)->item); }
 };
@@ -124,7 +125,9 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
         EXPECT_EQ(row[3], "100");
     }
     // Announced once: the next ticks stay quiet.
-    EXPECT_EQ(FindMessageBox(kEndCaption, 2500), nullptr);
+    Tick();
+    Tick();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
 
     // A second run over finished items ends at once and is announced again.
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
@@ -135,8 +138,10 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentItem) {
     Open();
     QueueSmallLongSmall();
-    StartAndReachLongFile();
+    HoldAt held(test_hooks::Place::kCopyProgress, [&] { return Transferred(1) > 0; });
+    StartAndReachLongFile(held);
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
+    held.Release();
     ExpectEndMessage();
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(Transferred(0), 3000);
@@ -159,24 +164,24 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
               MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),
               MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-    const HWND error = FindMessageBox("コピーエラー", 20000);
+    const HWND error = FindMessageBox("コピーエラー");
     ASSERT_NE(error, nullptr) << "no copy error for the missing source";
     const std::string before = ReadFileBytes(m_folder / "init.dat");
 
     PostMessageA(Window(), WM_CLOSE, 0, 0);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
     Sync();
-    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
+    EXPECT_FALSE(m_thread->Ended()) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindMessageBox(AfxGetAppName(), 200), nullptr)
-        << "a refused close shows nothing";
+    EXPECT_FALSE(BoxOnThread(WindowThread(), AfxGetAppName())) << "a refused close shows nothing";
 
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
     PostClose(Window());
-    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "ended while the worker was still in its box";
+    Sync(); // handled inside the close's wait for the worker
+    EXPECT_FALSE(m_thread->Ended()) << "ended while the worker was still in its box";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved before the worker ended";
     EXPECT_TRUE(PressOk(error));
-    ASSERT_TRUE(m_thread->WaitForEnd(20000)) << "the close did not go on after the worker ended";
+    ASSERT_TRUE(m_thread->WaitForEnd()) << "the close did not go on after the worker ended";
     m_thread.reset();
     m_dialog = nullptr;
 

@@ -1,0 +1,23 @@
+// Places in long operations where a test can make "the middle" of the operation certain,
+// whatever the speed of the machine: hold a copy after a chunk, or have a folder scan look at
+// its messages at every entry. The program installs no hook; a place without one costs an
+// atomic load.
+#pragma once
+
+namespace test_hooks {
+
+enum class Place {
+    kCopyProgress, // a copy's progress has been stored (on the copying thread)
+    kScanStep,     // a folder scan is between two entries; true: look at the messages now
+    kCount
+};
+
+using Hook = bool (*)(void* context);
+
+// Runs the place's hook and answers what it answered; false when there is none.
+bool Reach(Place place);
+
+// Installs a hook (nullptr removes it). Done while no operation can reach the place.
+void Install(Place place, Hook hook, void* context);
+
+} // namespace test_hooks
