@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "tests/ui/main_window_fixture.h"
+#include "version.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -190,7 +191,7 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxOverTheMainWindow) {
             texts.push_back(WindowText(child));
         }
         ASSERT_EQ(texts.size(), 4u);
-        EXPECT_EQ(texts[1], "青亀 Version 1.0");
+        EXPECT_EQ(texts[1], "青亀 Version " AOGAME_VERSION);
         EXPECT_FALSE(texts[2].empty()) << "the notice line";
         EXPECT_TRUE(PressOk(about));
         Sync();
