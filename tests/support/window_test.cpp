@@ -185,7 +185,7 @@ void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 std::string WindowText(HWND window) {
     char buffer[4096] = "";
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
-                        SMTO_NORMAL, kPatientMs, nullptr);
+                        SMTO_ABORTIFHUNG, kPatientMs, nullptr);
     return buffer;
 }
 
@@ -223,6 +223,7 @@ struct BoxSearch {
     DWORD threadId;              // 0: any thread of this process
     HWND exclude;
     std::vector<HWND> found;
+    bool shownOnly = true;       // false: also boxes not shown yet
 };
 
 BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
@@ -233,7 +234,7 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     GetClassNameA(window, className, sizeof className);
     if (window != search->exclude && process == GetCurrentProcessId() &&
         (search->threadId == 0 || thread == search->threadId) &&
-        strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+        strcmp(className, "#32770") == 0 && (!search->shownOnly || IsWindowVisible(window)) &&
         (search->caption == nullptr || WindowText(window) == *search->caption)) {
         search->found.push_back(window);
     }
@@ -261,29 +262,10 @@ HWND FindMessageBox(const std::string& caption, DWORD timeoutMs, DWORD threadId)
     return found;
 }
 
-namespace {
-
-struct CaptionSearch {
-    const std::string* caption;
-    bool found;
-};
-
-BOOL CALLBACK FindCaption(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<CaptionSearch*>(data);
-    char className[32] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (strcmp(className, "#32770") == 0 && WindowText(window) == *search->caption) {
-        search->found = true;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 bool BoxOnThread(DWORD threadId, const std::string& caption) {
-    CaptionSearch search{&caption, false};
-    EnumThreadWindows(threadId, FindCaption, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    BoxSearch search{&caption, threadId, nullptr, {}, false};
+    EnumThreadWindows(threadId, CollectBox, reinterpret_cast<LPARAM>(&search));
+    return !search.found.empty();
 }
 
 std::string MessageBoxText(HWND box) {
