@@ -37,8 +37,11 @@ with zipfile.ZipFile(path) as archive:
     infos = archive.infolist()
     check([i.filename for i in infos] == ["aogame.exe", "readme.txt"],
           f"entries {[i.filename for i in infos]}")
+    modes = {"aogame.exe": 0o100755, "readme.txt": 0o100644}
     for info in infos:
         check(info.date_time == infos[0].date_time, f"{info.filename}: its own time stamp")
+        check(info.external_attr >> 16 == modes.get(info.filename),
+              f"{info.filename}: permissions {oct(info.external_attr >> 16)}")
     with open(program, "rb") as built:
         check(archive.read("aogame.exe") == built.read(), "aogame.exe is not the built program")
     raw = archive.read("readme.txt")
