@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,12 +62,9 @@ void MakeLongPathFolders(const std::string& path);
 class HeldOpen {
 public:
     explicit HeldOpen(const std::string& path);
-    ~HeldOpen();
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
 
 private:
-    HANDLE m_file;
+    FileHandle m_file;
 };
 
 // A message box with this caption on the window's thread (other test programs run at the
@@ -77,16 +75,24 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption,
 // far. Certain once the drops are done: a drop's boxes are modal, so they show before it ends.
 bool NoOwnBox(IntakeWindowThread& window, const std::string& caption);
 
-// Makes every folder scan of the test look at its messages between every two entries, as if
-// the walk were slow, and counts those steps: a message posted in the middle of a scan is then
-// certain to be handled in that middle, however fast the machine walks.
-class LookAtEveryEntry {
+// The middle of a folder scan, made certain however fast the machine walks. Once a scan of
+// the test has added `rows` items, the probe message is posted, and the scan looks at its
+// messages at every entry until the probe has run `act` on the window's thread and, when
+// given, `handled` answers true (for what `act` posted): all of that is handled in the
+// middle of the walk. Looks are costly under Wine, so only those are forced. Counts the
+// scan's steps.
+class ScanProbe {
 public:
-    LookAtEveryEntry();
+    ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
+              std::function<bool(IntakeDialog&)> handled = nullptr);
+    int RowsAtAction() const { return m_rowsAtAction.load(); } // -1 until it acted
     int Steps() const { return m_steps.load(); }
 
 private:
     std::atomic<int> m_steps{0};
+    std::atomic<int> m_rowsAtAction{-1};
+    std::function<bool(IntakeDialog&)> m_handled;
+    bool m_posted = false; // the window's thread only
     testing_support::ScopedTestHook m_hook;
 };
 

@@ -37,7 +37,12 @@ protected:
     HWND Control(int id) const { return GetDlgItem(Window(), id); }
     HWND List() const { return Control(IDC_QUEUE_LIST); }
     std::string ButtonText() const { return testing_support::ControlText(Window(), IDC_EXECUTE); }
-    std::vector<std::vector<std::string>> Rows() const { return testing_support::ListRows(List()); }
+    // Read on the window's thread: one sent message instead of one per cell.
+    std::vector<std::vector<std::string>> Rows() const {
+        std::vector<std::vector<std::string>> rows;
+        m_thread->RunOnThread([&] { rows = testing_support::ListRows(List()); });
+        return rows;
+    }
 
     // Types into the destination box as the user would (the field follows at the next
     // data exchange).
