@@ -1,7 +1,7 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
 // whatever the speed of the machine: hold a copy after a chunk, or have a folder scan look at
-// its messages at every entry. The program installs no hook; a place without one costs an
-// atomic load.
+// its messages at an entry where its pacing would skip the look. The program installs no
+// hook; a place without one costs an atomic load.
 #pragma once
 
 namespace test_hooks {

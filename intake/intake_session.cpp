@@ -31,8 +31,8 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
 void IntakeSession::BetweenEntries() {
     const DWORD now = ::GetTickCount();
     m_quiet.Pace(now);
-    // A test may ask for a look at every entry, so a message it posts is certain to be
-    // handled in the middle of the walk.
+    // A test may ask for a look whatever the pacing, so that a message it posts is certain
+    // to be handled in the middle of the walk.
     const bool lookNow = test_hooks::Reach(test_hooks::Place::kScanStep);
     if (m_quitSeen || (!lookNow && m_looked && now - m_lastLook < kLookEveryMs)) {
         return;

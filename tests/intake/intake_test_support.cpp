@@ -173,7 +173,8 @@ bool NoOwnBox(IntakeWindowThread& window, const std::string& caption) {
 
 ScanProbe::ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
                      std::function<bool(IntakeDialog&)> handled)
-    : m_handled(std::move(handled)), m_hook(test_hooks::Place::kScanStep, [this, &window, rows] {
+    : m_window(window), m_handled(std::move(handled)),
+      m_hook(test_hooks::Place::kScanStep, [this, &window, rows] {
           ++m_steps;
           IntakeDialog& dialog = window.Dialog();
           if (!m_posted) {
@@ -192,6 +193,12 @@ ScanProbe::ScanProbe(IntakeWindowThread& window, int rows, std::function<void(In
             act(dialog);
         };
     });
+}
+
+ScanProbe::~ScanProbe() {
+    if (!m_window.Thread().Ended()) {
+        m_window.Thread().RunOnThread([this] { m_window.Dialog().m_probe = nullptr; });
+    }
 }
 
 } // namespace intake_test

@@ -85,12 +85,16 @@ class ScanProbe {
 public:
     ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
               std::function<bool(IntakeDialog&)> handled = nullptr);
+    ~ScanProbe(); // the dialog runs no probe of this object afterwards
+    ScanProbe(const ScanProbe&) = delete;
+    ScanProbe& operator=(const ScanProbe&) = delete;
     int RowsAtAction() const { return m_rowsAtAction.load(); } // -1 until it acted
     int Steps() const { return m_steps.load(); }
 
 private:
     std::atomic<int> m_steps{0};
     std::atomic<int> m_rowsAtAction{-1};
+    IntakeWindowThread& m_window;
     std::function<bool(IntakeDialog&)> m_handled;
     bool m_posted = false; // the window's thread only
     testing_support::ScopedTestHook m_hook;
