@@ -8,6 +8,7 @@
 
 #include "bench/bench_support.h"
 #include "res/resource.h"
+#include "tests/support/transfer_run_probe.h"
 #include "ui/transfer_dlg.h"
 
 namespace {
@@ -65,8 +66,7 @@ private:
         QueryPerformanceCounter(&end);
         printf("fill: %d rows added in %.0f ms\n", kRows, bench::Milliseconds(start, end));
 
-        m_run.running.store(1);
-        m_run.currentIndex.store(kRows - 1);
+        TransferRunProbe::Pose(m_run, true, kRows - 1);
         const TransferList::Entry current = m_items.At(kRows - 1);
         std::vector<double> ticks;
         for (int tick = 1; tick <= kTicks; ++tick) {
@@ -86,8 +86,7 @@ private:
         }
         printf("OnTimer, %d rows, every row changed: %.0f ms\n", kRows, TimeTick());
 
-        m_run.running.store(0);
-        m_run.currentIndex.store(TransferRun::kNoRun);
+        TransferRunProbe::Pose(m_run, false, TransferRun::kNoRun);
         EndDialog(IDCANCEL);  // no save: the bench leaves no state file behind
     }
 };

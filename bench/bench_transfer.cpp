@@ -17,6 +17,13 @@
 
 namespace {
 
+// Failures are counted from the results; no box may hold the figures up.
+class SilentReporter : public TransferReporter {
+public:
+    void CopyFailed(const TransferItem&) override {}
+    void DiskSpaceShort(const TransferItem&) override {}
+};
+
 struct File {
     std::string source;
     std::string name; // relative to the source root's parent, as a dropped folder gives it
@@ -110,10 +117,12 @@ int main(int argc, char** argv) {
                 MakeItem(file, destination, mode == "ours-copy" ? kModeCopy : kModeMove));
         }
         BOOL cancel = 0;
-        ForgetKnownFolders(); // as a run starts
+        KnownFolders known; // as a run starts
+        SilentReporter reporter;
+        RunContext run{cancel, known, reporter};
         const double start = Now();
         for (TransferItem& item : items) {
-            if (!TransferOne(item, cancel)) {
+            if (!TransferOne(item, run)) {
                 ++failures;
             }
         }

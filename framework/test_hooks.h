@@ -1,13 +1,12 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
-// whatever the speed of the machine: hold a copy after a chunk, or have a folder scan look at
-// its messages at an entry where its pacing would skip the look. The program installs no
-// hook; a place without one costs an atomic load.
+// whatever the speed of the machine: have a folder scan look at its messages at an entry
+// where its pacing would skip the look. (A copy is held through the run's reporter instead.)
+// The program installs no hook; a place without one costs an atomic load.
 #pragma once
 
 namespace test_hooks {
 
 enum class Place {
-    kCopyProgress, // a copy's progress has been stored (on the copying thread)
     kScanStep,     // a folder scan is between two entries; true: look at the messages now
     kCount
 };

@@ -12,12 +12,20 @@ unsigned __stdcall ThreadEntry(void* parameter) {
     } catch (...) {
         code = static_cast<UINT>(-1);  // no exception leaves a thread
     }
-    ::CloseHandle(thread->m_hThread);
-    delete thread;
+    // An owner that waits on the handle may delete the object as soon as we return.
+    if (thread->m_bAutoDelete) {
+        delete thread;
+    }
     return code;
 }
 
 }  // namespace
+
+CWinThread::~CWinThread() {
+    if (m_hThread != nullptr) {
+        ::CloseHandle(m_hThread);
+    }
+}
 
 CWinThread* AfxBeginThread(AFX_THREADPROC procedure, LPVOID parameter, int priority, UINT stackSize,
                            DWORD createFlags, LPSECURITY_ATTRIBUTES security) {
@@ -35,7 +43,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC procedure, LPVOID parameter, int prior
     thread->m_nThreadID = id;
     ::SetThreadPriority(thread->m_hThread, priority);
     if ((createFlags & CREATE_SUSPENDED) == 0) {
-        ::ResumeThread(thread->m_hThread);
+        thread->ResumeThread();
     }
     return thread;
 }

@@ -1,20 +1,19 @@
 // KnownFolders: target folders a run has already seen in use, so that the run need not prove
 // for every file that a folder it made a moment ago still exists. A folder that vanished
-// since shows up as a failing copy or rename, which then walks the chain again.
+// since shows up as a failing copy or rename, which then walks the chain again. Each run
+// keeps its own and clears it when it starts; only the run's worker uses it.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
 class KnownFolders {
 public:
-    bool Contains(const std::string& folder) const;
-    void Add(const std::string& folder);
-    void Forget(const std::string& folder);
-    void Clear();
+    bool Contains(const std::string& folder) const { return m_folders.count(folder) != 0; }
+    void Add(const std::string& folder) { m_folders.insert(folder); }
+    void Forget(const std::string& folder) { m_folders.erase(folder); }
+    void Clear() { m_folders.clear(); }
 
 private:
-    mutable std::mutex m_lock;
     std::unordered_set<std::string> m_folders;
 };

@@ -37,8 +37,28 @@ public:
     int Count() const { return m_count.load(); }
     void Reserve(int count);
 
+    // The run's cursor: the index of the entry a run is at, kept right by Remove under the
+    // list's lock, so a removal never makes the run skip, repeat or lose an entry. A removal
+    // above the cursor moves it down with its entry; removing the cursor's own entry leaves
+    // it on the entry that followed, which the next step then takes. A negative cursor is
+    // not a position (the run gives it its meaning) and no removal touches it.
+    // Moves the cursor to index 0; the entry there, null when the list is empty.
+    Entry CursorToFirst();
+    // Moves the cursor to the entry after the one it was on; that entry, or null at the end,
+    // where the cursor then stands at count.
+    Entry CursorToNext();
+    int32_t Cursor() const { return m_cursor.load(); }
+    void SetCursor(int32_t value);
+    // Sets the cursor to `desired` if it holds `expected`; true if it did.
+    bool ExchangeCursor(int32_t expected, int32_t desired);
+
 private:
+    Entry EntryAtCursor() const; // under the lock
+    void CursorAfterRemoval(int index); // under the lock
+
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};
+    std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
+    bool m_cursorEntryRemoved = false; // under the lock
 };

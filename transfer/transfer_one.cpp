@@ -5,31 +5,12 @@
 #include <string>
 
 #include "framework/mbcs_path.h"
-#include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
 #include "transfer/transfer_list.h"
 
 namespace {
-
-constexpr size_t kTargetBufferSize = 1024;
-
-KnownFolders& RunFolders() {
-    static KnownFolders folders;
-    return folders;
-}
-
-// The boxes have no owner, so the main window stays usable (Stop, the refresh) meanwhile.
-void ShowCopyError() {
-    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
-                  MB_ICONERROR | MB_OK);
-}
-
-void ShowDiskSpaceError() {
-    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
-                  MB_ICONERROR | MB_OK);
-}
 
 bool CancelSet(BOOL& cancel) {
     return std::atomic_ref<BOOL>(cancel).load() != 0;
@@ -83,27 +64,28 @@ private:
     bool m_walked = true;
 };
 
-BOOL CopyItem(TransferItem& item, const char* target, BOOL& cancel, CopyDurability durability) {
-    return CopyFileWithProgress(item.source, target, CopyProgressRoutine, &item, &cancel,
+BOOL CopyItem(TransferItem& item, const char* target, RunContext& run, CopyDurability durability) {
+    CopyProgressTarget progress{item, run.reporter};
+    return CopyFileWithProgress(item.source, target, CopyProgressRoutine, &progress, &run.cancel,
                                 COPY_FILE_RESTARTABLE, durability);
 }
 
 // Copies with the free-space check first; a move flushes the copy before deleting its source.
 TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
-                                   BOOL& cancel, bool move) {
+                                   RunContext& run, bool move) {
     if (!FreeSpaceCheckPasses(item)) {
-        ShowDiskSpaceError();
+        run.reporter.DiskSpaceShort(item);
         return TransferOutcome::kFailed;
     }
     const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
-    BOOL copied = CopyItem(item, target, cancel, durability);
-    if (!copied && !CancelSet(cancel) && folder.WalkAgainAfter(::GetLastError())) {
+    BOOL copied = CopyItem(item, target, run, durability);
+    if (!copied && !CancelSet(run.cancel) && folder.WalkAgainAfter(::GetLastError())) {
         // The destination may have vanished with the folder, and its free space with it.
         if (!FreeSpaceCheckPasses(item)) {
-            ShowDiskSpaceError();
+            run.reporter.DiskSpaceShort(item);
             return TransferOutcome::kFailed;
         }
-        copied = CopyItem(item, target, cancel, durability);
+        copied = CopyItem(item, target, run, durability);
     }
     if (copied) {
         folder.Proven();
@@ -112,29 +94,30 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
         }
         return TransferOutcome::kCarriedOut;
     }
-    if (CancelSet(cancel)) {
+    if (CancelSet(run.cancel)) {
         return TransferOutcome::kStopped;
     }
-    ShowCopyError();
+    run.reporter.CopyFailed(item);
     return TransferOutcome::kFailed;
 }
 
 } // namespace
 
-TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
+TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     // A damaged record or a target longer than the buffer is refused, never overrun.
     if (!Terminated(item.source, sizeof item.source) || !Terminated(item.name, sizeof item.name) ||
         !Terminated(item.destination, sizeof item.destination)) {
-        ShowCopyError();
+        run.reporter.CopyFailed(item);
         return TransferOutcome::kFailed;
     }
+    // The target is formed in a buffer as large as the destination's field.
+    char target[sizeof item.destination];
     const size_t destinationLength = strlen(item.destination);
     const size_t nameLength = strlen(item.name);
-    if (destinationLength + 1 + nameLength >= kTargetBufferSize) {
-        ShowCopyError();
+    if (destinationLength + 1 + nameLength >= sizeof target) {
+        run.reporter.CopyFailed(item);
         return TransferOutcome::kFailed;
     }
-    char target[kTargetBufferSize];
     memcpy(target, item.destination, destinationLength);
     target[destinationLength] = '\\';
     memcpy(target + destinationLength + 1, item.name, nameLength + 1);
@@ -142,10 +125,10 @@ TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
     const size_t lastBackslash = mbcs::LastBackslash(target);
     TargetFolder folder(lastBackslash == mbcs::npos ? std::string()
                                                     : std::string(target, lastBackslash),
-                        RunFolders());
+                        run.folders);
 
     if (item.mode != kModeMove) {
-        return CopyAndMaybeDelete(item, target, folder, cancel, false);
+        return CopyAndMaybeDelete(item, target, folder, run, false);
     }
     BOOL renamed = ::MoveFileExA(item.source, target, 0);
     if (!renamed && folder.WalkAgainAfter(::GetLastError())) {
@@ -156,23 +139,19 @@ TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel) {
         StoreTransferred(item, item.size);
         return TransferOutcome::kCarriedOut;
     }
-    return CopyAndMaybeDelete(item, target, folder, cancel, true);
+    return CopyAndMaybeDelete(item, target, folder, run, true);
 }
 
-bool TransferOne(TransferItem& item, BOOL& cancel) {
-    return CarryOutItem(item, cancel) != TransferOutcome::kFailed;
-}
-
-void ForgetKnownFolders() {
-    RunFolders().Clear();
+bool TransferOne(TransferItem& item, RunContext& run) {
+    return CarryOutItem(item, run) != TransferOutcome::kFailed;
 }
 
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
                                    LARGE_INTEGER streamTransferred, DWORD, DWORD, HANDLE, HANDLE,
                                    LPVOID data) {
-    StoreTransferred(*static_cast<TransferItem*>(data),
-                     static_cast<int32_t>(streamTransferred.LowPart));
-    test_hooks::Reach(test_hooks::Place::kCopyProgress); // a test may hold the copy here
+    const CopyProgressTarget& progress = *static_cast<const CopyProgressTarget*>(data);
+    StoreTransferred(progress.item, static_cast<int32_t>(streamTransferred.LowPart));
+    progress.reporter.CopyProgressed(progress.item);
     return PROGRESS_CONTINUE;
 }
 

@@ -1,30 +1,43 @@
 // TransferOne: carries out one item (copy, or move by rename or by copy and delete) with the
-// free-space check and the engine's two error messages. Runs on the worker thread.
+// free-space check; its two errors go to the run's reporter. Runs on the worker thread.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/win32.h"
+#include "transfer/known_folders.h"
 #include "transfer/transfer_item.h"
+#include "transfer/transfer_reporter.h"
+
+// What a run hands each of its items: the cancel flag every copy of the run watches, the
+// target folders the run has already seen in use, and where errors go.
+struct RunContext {
+    BOOL& cancel;
+    KnownFolders& folders;
+    TransferReporter& reporter;
+};
 
 // True when carried out, or when a copy failed while cancel was set; false after an error
-// that has been shown to the user.
-bool TransferOne(TransferItem& item, BOOL& cancel);
+// that has been reported.
+bool TransferOne(TransferItem& item, RunContext& run);
 
 // What TransferOne did, in the detail the run needs: only a carried-out item may count a
 // size of 0 as done.
 enum class TransferOutcome {
     kCarriedOut,
     kStopped, // a copy failed while cancel was set; no message
-    kFailed,  // an error that has been shown to the user
+    kFailed,  // an error that has been reported
 };
-TransferOutcome CarryOutItem(TransferItem& item, BOOL& cancel);
+TransferOutcome CarryOutItem(TransferItem& item, RunContext& run);
 
-// Target folders already seen in use are not looked up again until this is called; each run
-// calls it first.
-void ForgetKnownFolders();
+// The user data of the copy's progress routine.
+struct CopyProgressTarget {
+    TransferItem& item;
+    TransferReporter& reporter;
+};
 
-// The copy's progress routine; its user data is the TransferItem.
+// The copy's progress routine: stores the stream's byte count into the item's `transferred`
+// and tells the reporter. Its user data is a CopyProgressTarget.
 DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalTransferred,
                                    LARGE_INTEGER streamSize, LARGE_INTEGER streamTransferred,
                                    DWORD streamNumber, DWORD reason, HANDLE source,

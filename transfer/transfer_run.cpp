@@ -1,52 +1,63 @@
-// Threading model. The window's thread runs ExecutePressed and WaitForWorker; during a run one
-// worker thread runs TransferWorker. They share without a lock: running, currentIndex and
-// m_workerActive (std::atomic), cancel (a BOOL handed by address to every copy, always
-// accessed through std::atomic_ref) and each item's `transferred` (LoadTransferred /
-// StoreTransferred). The list's mutex guards only its sequence; the worker holds the current
-// item's shared_ptr for the whole copy, so a Delete or an append never frees or moves it.
+// Threading model. The window's thread runs every operation that changes the run; during a
+// run one worker thread runs TransferWorker. They share m_running and m_workerActive
+// (std::atomic, which is why the queries may be asked from any thread), m_cancel (a BOOL
+// handed by address to every copy, always accessed through std::atomic_ref), each item's
+// `transferred` (LoadTransferred / StoreTransferred) and the list. The list's mutex guards its
+// sequence and the run's cursor (the current index), so a Delete moves the cursor with the
+// entries and the worker steps from entry to entry, never skipping or repeating one; the
+// worker holds the current item's shared_ptr for the whole copy, so a Delete or an append
+// never frees or moves it. Of the window the worker knows only the button's handle, taken on
+// the window's thread before the worker starts.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
+// The run waits for its worker's thread before it goes.
 #include "transfer/transfer_run.h"
 
 #include "framework/message_pump.h"
-#include "framework/win_thread.h"
 #include "transfer/transfer_one.h"
 
-struct TransferRun::WakeEvent {
-    WakeEvent() : handle(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-    ~WakeEvent() {
-        if (handle != nullptr) {
-            ::CloseHandle(handle);
-        }
-    }
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-
-    HANDLE handle;
-};
-
-TransferRun::TransferRun(TransferList& items, CWnd& window, int executeButtonId)
-    : m_items(items), m_window(window), m_buttonId(executeButtonId),
-      m_wake(std::make_shared<WakeEvent>()) {}
+TransferRun::TransferRun(TransferList& items, CWnd& window, int executeButtonId,
+                         TransferReporter& reporter)
+    : m_items(items), m_window(window), m_buttonId(executeButtonId), m_reporter(reporter),
+      m_workerDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    m_items.SetCursor(kNoRun);
+}
 
 TransferRun::~TransferRun() {
+    // The window is gone or going: no button to switch, only the worker to stop.
+    m_running.store(0);
+    SetCancel(1);
     WaitForWorker();
 }
 
-BOOL TransferRun::Cancel() const {
-    return std::atomic_ref<BOOL>(const_cast<BOOL&>(cancel)).load();
+void TransferRun::SetIdle() {
+    m_running.store(0);
+    SetCancel(0);
+    m_items.SetCursor(kNoRun);
+}
+
+BOOL TransferRun::CancelFlag() const {
+    return std::atomic_ref<BOOL>(const_cast<BOOL&>(m_cancel)).load();
 }
 
 void TransferRun::SetCancel(BOOL value) {
-    std::atomic_ref<BOOL>(cancel).store(value);
+    std::atomic_ref<BOOL>(m_cancel).store(value);
+}
+
+bool TransferRun::TakeEnded() {
+    return !IsRunning() && m_items.ExchangeCursor(kEnded, kNoRun);
+}
+
+void TransferRun::Stop() {
+    m_window.SetDlgItemText(m_buttonId, "実行");
+    m_running.store(0);
+    SetCancel(1);
 }
 
 void TransferRun::ExecutePressed() {
-    if (running.load() != 0) {
-        m_window.SetDlgItemText(m_buttonId, "実行");
-        running.store(0);
-        SetCancel(1);
+    if (IsRunning()) {
+        Stop();
         return;
     }
     if (m_startPending) {
@@ -68,15 +79,24 @@ void TransferRun::ExecutePressed() {
 }
 
 void TransferRun::Start() {
+    ForgetEndedWorker();
     SetCancel(0);
-    ::ResetEvent(m_wake->handle);
+    ::ResetEvent(m_workerDone.Get());
+    m_button = m_window.GetDlgItem(m_buttonId);
     m_workerActive.store(true);
-    running.store(1); // before the thread exists, so a press right after this is a Stop
-    if (AfxBeginThread(TransferWorker, this) == nullptr) {
-        running.store(0);
+    m_running.store(1); // before the thread exists, so a press right after this is a Stop
+    // Started suspended so it cannot end and delete itself before it is ours to wait for.
+    CWinThread* thread =
+        AfxBeginThread(TransferWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (thread == nullptr) {
+        m_running.store(0);
         m_workerActive.store(false);
+        ::SetEvent(m_workerDone.Get());
         return; // no run goes on, so the button keeps "実行"
     }
+    thread->m_bAutoDelete = FALSE;
+    m_worker.reset(thread);
+    thread->ResumeThread();
     m_window.SetDlgItemText(m_buttonId, "中止");
 }
 
@@ -85,47 +105,56 @@ void TransferRun::WaitForWorker() {
         m_startDropped = true;
     }
     WaitHandlingMessages();
+    ForgetEndedWorker();
 }
 
 bool TransferRun::WaitHandlingMessages() {
-    return PumpMessagesUntil([this] { return !WorkerActive(); }, m_wake->handle);
+    return PumpMessagesUntil([this] { return !WorkerActive(); }, m_workerDone.Get());
+}
+
+void TransferRun::ForgetEndedWorker() {
+    if (m_worker == nullptr || WorkerActive()) {
+        return;
+    }
+    // Past its last step the worker needs nothing of this thread, so a plain wait is safe.
+    ::WaitForSingleObject(m_worker->m_hThread, INFINITE);
+    m_worker.reset();
 }
 
 UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
     auto* run = static_cast<TransferRun*>(parameter);
-    const std::shared_ptr<WakeEvent> wake = run->m_wake;
     try {
         run->Work();
     } catch (...) {
         // Only an allocation or a lock can throw here; the run then ends like after an error.
     }
-    run->currentIndex.store(kEnded);
-    run->running.store(0);
-    run->m_window.SetDlgItemText(run->m_buttonId, "実行");
-    run->m_workerActive.store(false); // the last use of *run: the window may go from here on
-    ::SetEvent(wake->handle);
+    run->m_items.SetCursor(kEnded);
+    run->m_running.store(0);
+    // The worker's one change to a window: sent, so the window's thread makes it while the
+    // worker waits.
+    ::SendMessageA(run->m_button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("実行"));
+    run->m_workerActive.store(false);
+    ::SetEvent(run->m_workerDone.Get());
     return 0;
 }
 
 void TransferRun::Work() {
     // running was set by the window's thread before this thread was created.
-    ForgetKnownFolders();
-    for (int32_t index = 0;; ++index) {
-        currentIndex.store(index);
-        if (index >= m_items.Count()) {
-            break; // count is read afresh, so items appended meanwhile are reached too
-        }
-        const TransferList::Entry entry = m_items.At(index); // held for the whole copy
-        if (!entry || IsFinished(*entry)) {
+    m_folders.Clear();
+    RunContext context{m_cancel, m_folders, m_reporter};
+    // The cursor is read afresh at every step, so items appended meanwhile are reached too.
+    for (TransferList::Entry entry = m_items.CursorToFirst(); entry;
+         entry = m_items.CursorToNext()) {
+        if (IsFinished(*entry)) {
             continue;
         }
-        const TransferOutcome outcome = CarryOutItem(entry->item, cancel);
+        const TransferOutcome outcome = CarryOutItem(entry->item, context); // entry held
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
         } else if (outcome == TransferOutcome::kFailed) {
-            running.store(0);
+            m_running.store(0);
         }
-        if (running.load() == 0) {
+        if (m_running.load() == 0) {
             break;
         }
     }

@@ -6,9 +6,11 @@
 #include <shlobj.h>
 
 #include "framework/file.h"
+#include "framework/scoped_handles.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "res/resource.h"
+#include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 
@@ -17,7 +19,7 @@ namespace {
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshPeriodMs = 1000;
 // Keeps the destination within the browse buffer and the state file's field.
-constexpr int kDestinationLimit = 1023;
+constexpr int kDestinationLimit = sizeof(TransferItem::destination) - 1;
 
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
@@ -34,21 +36,6 @@ constexpr ColumnSpec kColumns[] = {
     {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
 };
 
-// The paint context of one WM_PAINT.
-class PaintContext {
-public:
-    explicit PaintContext(HWND window) : m_window(window), m_dc(::BeginPaint(window, &m_paint)) {}
-    ~PaintContext() { ::EndPaint(m_window, &m_paint); }
-    PaintContext(const PaintContext&) = delete;
-    PaintContext& operator=(const PaintContext&) = delete;
-    HDC Handle() const { return m_dc; }
-
-private:
-    HWND m_window;
-    PAINTSTRUCT m_paint{};
-    HDC m_dc;
-};
-
 // Opens the folder browser on the folder in the buffer it was given.
 int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED && data != 0) {
@@ -59,10 +46,10 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
 
 }  // namespace
 
-CTransferDlg::CTransferDlg(CWnd* parent)
+CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
       m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_run(m_items, *this, IDC_EXECUTE) {}
+      m_run(m_items, *this, IDC_EXECUTE, reporter != nullptr ? *reporter : m_errorBoxes) {}
 
 CTransferDlg::~CTransferDlg() = default;
 
@@ -102,9 +89,7 @@ BOOL CTransferDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_run.running.store(0);
-    m_run.SetCancel(0);
-    m_run.currentIndex.store(TransferRun::kNoRun);
+    m_run.SetIdle();
 
     SetTimer(kRefreshTimer, kRefreshPeriodMs);
 
@@ -137,7 +122,7 @@ BOOL CTransferDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CTransferDlg::OnCancel() {
-    if (m_run.running.load() == 1 || m_closeWaiting) {
+    if (m_run.IsRunning() || m_closeWaiting) {
         return;
     }
     if (m_run.WorkerActive()) {
@@ -145,7 +130,7 @@ void CTransferDlg::OnCancel() {
         m_closeWaiting = true;
         m_run.WaitForWorker();
         m_closeWaiting = false;
-        if (m_run.running.load() == 1 || m_run.WorkerActive()) {
+        if (m_run.IsRunning() || m_run.WorkerActive()) {
             return;  // a new run was started while we waited
         }
     }
@@ -188,8 +173,8 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 }
 
 void CTransferDlg::OnBrowse() {
-    char folder[1024];
-    ::lstrcpynA(folder, m_destination, sizeof folder);
+    char folder[sizeof(TransferItem::destination)];
+    CopyIntoField(folder, m_destination); // a cut never splits a double-byte character
 
     BROWSEINFOA browse{};
     browse.hwndOwner = m_hWnd;
@@ -218,19 +203,15 @@ void CTransferDlg::OnExecute() {
 void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     QueueView queue = Queue();
-    int32_t ended = TransferRun::kEnded;
-    // A run started since the last end is running before its worker has moved the index off
-    // -2; that old end is not announced, and the new run's index is left alone.
-    if (m_run.running.load() == 0 &&
-        m_run.currentIndex.compare_exchange_strong(ended, TransferRun::kNoRun)) {
+    if (m_run.TakeEnded()) {
         const int count = m_items.Count();
         for (int i = 0; i < count; ++i) {
             RefreshQueueRow(queue, i);
         }
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
-    } else if (m_run.running.load() == 1) {
-        // The index may stand at count for a moment, and Delete may bring count below it.
-        const int last = std::min(m_run.currentIndex.load(), m_items.Count() - 1);
+    } else if (m_run.IsRunning()) {
+        // The index may stand at count for a moment; a Delete moves it with its entry.
+        const int last = std::min(m_run.CurrentIndex(), m_items.Count() - 1);
         for (int i = 0; i <= last; ++i) {
             RefreshQueueRow(queue, i);
         }

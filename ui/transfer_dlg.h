@@ -9,10 +9,12 @@
 #include "transfer/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
+#include "ui/message_box_reporter.h"
 
 class CTransferDlg : public CDialog {
 public:
-    explicit CTransferDlg(CWnd* parent = nullptr);
+    // The engine's errors go to `reporter`, or to message boxes when none is given.
+    explicit CTransferDlg(CWnd* parent = nullptr, TransferReporter* reporter = nullptr);
     ~CTransferDlg() override;
 
     // WM_DROPFILES of this window and of the mini window.
@@ -23,6 +25,7 @@ public:
     CListCtrl m_list;
     TransferList m_items;  // holds the count
     int m_copyFlag = 0;    // 1 = copy, 0 = move
+    MessageBoxReporter m_errorBoxes;
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};

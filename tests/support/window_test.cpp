@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
 
 #include "framework/mbcs_path.h"
 
@@ -16,17 +15,10 @@ namespace {
 
 constexpr UINT kRunFunction = WM_APP + 1;
 constexpr UINT kSignal = WM_APP + 2;
-constexpr UINT kRunPosted = WM_APP + 3;
 
 LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kRunFunction) {
         (*reinterpret_cast<const std::function<void()>*>(lParam))();
-        return 0;
-    }
-    if (message == kRunPosted) {
-        const std::unique_ptr<std::function<void()>> fn(
-            reinterpret_cast<std::function<void()>*>(lParam));
-        (*fn)();
         return 0;
     }
     if (message == kSignal) {
@@ -132,14 +124,6 @@ bool DialogThread::WaitForEnd(DWORD timeoutMs) {
 
 void DialogThread::RunOnThread(const std::function<void()>& fn) {
     SendMessageA(m_helper, kRunFunction, 0, reinterpret_cast<LPARAM>(&fn));
-}
-
-void DialogThread::PostToThread(std::function<void()> fn) {
-    auto* posted = new std::function<void()>(std::move(fn));
-    if (!PostMessageA(m_helper, kRunPosted, 0, reinterpret_cast<LPARAM>(posted))) {
-        delete posted;
-        ADD_FAILURE() << "cannot post to the dialog's thread";
-    }
 }
 
 bool DialogThread::Sync() {
@@ -324,25 +308,6 @@ bool ScopedTestHook::Trampoline(void* self) {
     --hook->m_inside;
     return answer;
 }
-
-HoldAt::HoldAt(test_hooks::Place place, std::function<bool()> when)
-    : m_when(std::move(when)), m_reached(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_hook(place, [this] {
-          if (!m_taken.load() && m_when() && !m_taken.exchange(true)) {
-              SetEvent(m_reached.Get());
-              // Bounded, so a test that fails before its Release() cannot hang the thread.
-              WaitForSingleObject(m_release.Get(), kPatientMs);
-          }
-          return false;
-      }) {}
-
-HoldAt::~HoldAt() { Release(); }
-
-bool HoldAt::WaitReached(DWORD timeoutMs) {
-    return WaitForSingleObject(m_reached.Get(), timeoutMs) == WAIT_OBJECT_0;
-}
-
-void HoldAt::Release() { SetEvent(m_release.Get()); }
 
 TempFolder::TempFolder() {
     char base[MAX_PATH] = "";

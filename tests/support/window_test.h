@@ -1,6 +1,6 @@
 // Helpers for tests that drive real windows under Wine: a dialog on its own thread, drops,
-// clicks, list-view cells and message boxes, and holds on long operations. Every wait has a
-// bound and fails the test when it passes.
+// clicks, list-view cells and message boxes, and test hooks. Every wait has a bound and fails
+// the test when it passes.
 #pragma once
 
 #include <atomic>
@@ -12,12 +12,9 @@
 #include "framework/dialog.h"
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
+#include "tests/support/patience.h"
 
 namespace testing_support {
-
-// The bound of every wait for something that must happen: only a hang misses it, also on a
-// loaded two-core machine. Nothing is expected to take anywhere near it.
-inline constexpr DWORD kPatientMs = 60000;
 
 // Runs a dialog's DoModal on a thread of its own and waits for its window to appear.
 class DialogThread {
@@ -37,9 +34,6 @@ public:
     INT_PTR Result() const { return m_result; }
     // Runs fn on the dialog's thread (through a sent message) and waits for it.
     void RunOnThread(const std::function<void()>& fn);
-    // Posts fn to the dialog's thread: it runs when a message loop there next dispatches
-    // (the modal loop, a box's loop or a handler's own wait).
-    void PostToThread(std::function<void()> fn);
     // Waits until the dialog's thread has handled everything posted before this call; false
     // (and a failure) when it did not, true without a failure when the dialog ended instead.
     bool Sync();
@@ -105,27 +99,6 @@ private:
     test_hooks::Place m_place;
     std::function<bool()> m_hook;
     std::atomic<int> m_inside{0};
-};
-
-// Holds the thread that reaches `place` the first time `when()` answers true there, until
-// Release() (or the object's end): the middle of a copy, made certain.
-class HoldAt {
-public:
-    HoldAt(test_hooks::Place place, std::function<bool()> when);
-    ~HoldAt();
-    HoldAt(const HoldAt&) = delete;
-    HoldAt& operator=(const HoldAt&) = delete;
-
-    // Waits until a thread is held; false on timeout.
-    bool WaitReached(DWORD timeoutMs = kPatientMs);
-    void Release();
-
-private:
-    std::function<bool()> m_when;
-    std::atomic<bool> m_taken{false};
-    EventHandle m_reached;
-    EventHandle m_release;
-    ScopedTestHook m_hook;
 };
 
 // A fresh folder under the system temp folder, removed with everything in it at the end.

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <thread>
 
-#include "framework/win32.h"
-#include "tests/support/window_test.h"
 #include "transfer/transfer_one.h"
 
 namespace engine_testing {
+
+namespace {
+
+// A report held longer than any test takes goes on by itself, so a failing test cannot hang.
+constexpr auto kHoldBound = std::chrono::milliseconds(testing_support::kPatientMs);
+
+} // namespace
 
 TransferItem MakeItem(const std::string& source, const std::string& destination,
                       const std::string& name, int32_t mode) {
@@ -29,27 +33,49 @@ TransferItem MakeItem(const std::string& source, const std::string& destination,
     return item;
 }
 
-TransferResult TransferOnThread(TransferItem& item, BOOL& cancel) {
-    TransferResult outcome;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        outcome.result = TransferOne(item, cancel);
-        done = true;
-    });
-    const DWORD start = GetTickCount();
-    while (!done) {
-        for (HWND box : testing_support::MessageBoxes()) {
-            outcome.boxes.push_back(
-                {testing_support::WindowText(box), testing_support::MessageBoxText(box)});
-            testing_support::PressOk(box);
-        }
-        if (GetTickCount() - start > testing_support::kPatientMs) {
-            ADD_FAILURE() << "TransferOne did not return";
-            break;
-        }
-        Sleep(5);
+void RecordingReporter::CopyProgressed(const TransferItem& item) {
+    if (onProgress) {
+        onProgress(item);
     }
+}
+
+void RecordingReporter::Record(Report what, const TransferItem& item) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_reports.push_back({what, item.name});
+    const size_t mine = m_reports.size();
+    m_changed.notify_all();
+    if (m_hold) {
+        m_changed.wait_for(lock, kHoldBound, [&] { return m_released >= mine; });
+    }
+}
+
+void RecordingReporter::ReleaseReports() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_released = m_reports.size();
+    m_changed.notify_all();
+}
+
+bool RecordingReporter::WaitForReports(size_t count, DWORD timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_reports.size() >= count; });
+}
+
+std::vector<Reported> RecordingReporter::Reports() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_reports;
+}
+
+TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders,
+                                std::function<void(const TransferItem&)> onProgress) {
+    TransferResult outcome;
+    RecordingReporter reporter;
+    reporter.onProgress = std::move(onProgress);
+    KnownFolders fresh;
+    RunContext run{cancel, folders != nullptr ? *folders : fresh, reporter};
+    std::thread worker([&] { outcome.result = TransferOne(item, run); });
     worker.join();
+    outcome.reports = reporter.Reports();
     return outcome;
 }
 

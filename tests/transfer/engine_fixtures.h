@@ -1,13 +1,19 @@
-// Fixtures of the engine tests: items built from real files, a transfer run on a thread of
-// its own with every message box it shows answered, and a small size-limited volume.
+// Fixtures of the engine tests: items built from real files, a reporter that records what the
+// engine reports, and TransferOne on a worker thread of its own.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/patience.h"
+#include "transfer/known_folders.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_list.h"
+#include "transfer/transfer_reporter.h"
 
 namespace engine_testing {
 
@@ -15,17 +21,52 @@ namespace engine_testing {
 TransferItem MakeItem(const std::string& source, const std::string& destination,
                       const std::string& name, int32_t mode);
 
-struct ShownBox {
-    std::string caption;
-    std::string text;
+enum class Report { kCopyFailed, kDiskSpaceShort };
+
+struct Reported {
+    Report what;
+    std::string name; // the item's name field
+};
+
+// Records every report. Held, it keeps the worker in each report until the test releases
+// it, as a box keeps it until the user presses OK.
+class RecordingReporter : public TransferReporter {
+public:
+    void CopyFailed(const TransferItem& item) override { Record(Report::kCopyFailed, item); }
+    void DiskSpaceShort(const TransferItem& item) override {
+        Record(Report::kDiskSpaceShort, item);
+    }
+    void CopyProgressed(const TransferItem& item) override;
+
+    // Set before the run; called on the worker after each chunk of a copy.
+    std::function<void(const TransferItem&)> onProgress;
+
+    void Hold() { m_hold = true; } // before the run
+    // Lets every report made so far return.
+    void ReleaseReports();
+    // Waits until `count` reports have been made; false after the bound.
+    bool WaitForReports(size_t count, DWORD timeoutMs = testing_support::kPatientMs);
+    std::vector<Reported> Reports() const;
+
+private:
+    void Record(Report what, const TransferItem& item);
+
+    bool m_hold = false;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Reported> m_reports;
+    size_t m_released = 0;
 };
 
 struct TransferResult {
     bool result = false;
-    std::vector<ShownBox> boxes; // every box shown, each answered with OK
+    std::vector<Reported> reports;
 };
 
-// Runs TransferOne on a worker thread, as a run does, pressing OK on each box it shows.
-TransferResult TransferOnThread(TransferItem& item, BOOL& cancel);
+// Runs TransferOne on a worker thread, as a run does, with a fresh recording reporter and
+// `folders` as the run's folder memory (a fresh one when null).
+// `onProgress` (if given) sees each progress report on the worker thread.
+TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders = nullptr,
+                                std::function<void(const TransferItem&)> onProgress = nullptr);
 
 } // namespace engine_testing

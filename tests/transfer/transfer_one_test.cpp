@@ -3,7 +3,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/copy_gate.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
@@ -14,23 +16,19 @@ using namespace engine_testing;
 
 namespace {
 
-const char kCopyErrorCaption[] = "コピーエラー";
-const char kCopyErrorText[] = " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！";
-const char kDiskCaption[] = "HDD容量が足りないYO！";
-const char kDiskText[] = " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！";
-
 constexpr size_t kMiB = 1 << 20;
 
-void ExpectNoBox(const TransferResult& run) {
-    for (const ShownBox& box : run.boxes) {
-        ADD_FAILURE() << "unexpected box " << box.caption;
+void ExpectNoReport(const TransferResult& run) {
+    for (const Reported& report : run.reports) {
+        ADD_FAILURE() << "unexpected report " << static_cast<int>(report.what) << " for "
+                      << report.name;
     }
 }
 
-void ExpectOneBox(const TransferResult& run, const char* caption, const char* text) {
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, caption);
-    EXPECT_EQ(run.boxes[0].text, text);
+void ExpectOneReport(const TransferResult& run, Report what, const TransferItem& item) {
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].what, what);
+    EXPECT_EQ(run.reports[0].name, item.name);
 }
 
 TEST(TransferOne, CopyMakesFoldersAndReplaces) {
@@ -53,7 +51,7 @@ TEST(TransferOne, CopyMakesFoldersAndReplaces) {
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
-        ExpectNoBox(run);
+        ExpectNoReport(run);
         EXPECT_EQ(ReadFileBytes(temp / ("dest\\" + c.name)), ReadFileBytes(c.source));
         EXPECT_EQ(item.transferred, item.size);
         EXPECT_TRUE(FileExists(c.source));
@@ -90,7 +88,7 @@ TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
-        ExpectNoBox(run);
+        ExpectNoReport(run);
         EXPECT_EQ(ReadFileBytes(target), contents);
         EXPECT_EQ(FileExists(source), c.sourceRemains);
         EXPECT_EQ(item.transferred, item.size);
@@ -157,10 +155,10 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
                 CloseHandle(held);
             }
             if (c.fault == kSelf && mode == kModeMove && run.result) {
-                ExpectNoBox(run); // renaming a file onto its own name may simply succeed
+                ExpectNoReport(run); // renaming a file onto its own name may simply succeed
             } else {
                 EXPECT_FALSE(run.result);
-                ExpectOneBox(run, kCopyErrorCaption, kCopyErrorText);
+                ExpectOneReport(run, Report::kCopyFailed, item);
             }
             if (c.fault != kVanished) {
                 EXPECT_EQ(ReadFileBytes(source), contents);
@@ -176,21 +174,6 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
     }
 }
 
-TEST(TransferOne, MessageBoxHasNoOwner) {
-    TempFolder temp;
-    TransferItem item = MakeItem(temp / "missing", temp / "dest", "f", kModeCopy);
-    BOOL cancel = 0;
-    std::atomic<bool> result{true};
-    std::thread worker([&] { result = TransferOne(item, cancel); });
-    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-    EXPECT_EQ(MessageBoxText(box), kCopyErrorText);
-    PressOk(box);
-    worker.join();
-    EXPECT_FALSE(result);
-}
-
 TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
@@ -202,18 +185,19 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
         BOOL cancel = 0;
         // The copy is held after its first chunk until the stop is in.
-        HoldAt held(test_hooks::Place::kCopyProgress,
-                    [&] { return std::atomic_ref<int32_t>(item.transferred).load() > 0; });
+        CopyGate gate;
+        gate.Arm("big.bin");
         std::thread stopper([&] {
-            if (held.WaitReached()) {
+            if (gate.WaitHeld()) {
                 std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
             }
-            held.Release();
+            gate.Release();
         });
-        const TransferResult stopped = TransferOnThread(item, cancel);
+        const TransferResult stopped =
+            TransferOnThread(item, cancel, nullptr, [&](const TransferItem& at) { gate.Pass(at); });
         stopper.join();
         EXPECT_TRUE(stopped.result);
-        ExpectNoBox(stopped);
+        ExpectNoReport(stopped);
         EXPECT_GT(item.transferred, 0);
         EXPECT_LT(item.transferred, item.size);
         EXPECT_TRUE(FileExists(source));
@@ -221,7 +205,7 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         cancel = 0;
         const TransferResult again = TransferOnThread(item, cancel);
         EXPECT_TRUE(again.result);
-        ExpectNoBox(again);
+        ExpectNoReport(again);
         EXPECT_EQ(item.transferred, item.size);
         EXPECT_EQ(FileExists(source), mode == kModeCopy);
         WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -234,18 +218,18 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
 TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
-        ForgetKnownFolders();
+        KnownFolders known; // one run's memory
         TempFolder temp;
         WriteFileBytes(temp / "src\\1.txt", "one");
         WriteFileBytes(temp / "src\\2.txt", "two");
         BOOL cancel = 0;
         TransferItem first = MakeItem(temp / "src\\1.txt", temp / "dest", "a\\b\\1.txt", mode);
-        EXPECT_TRUE(TransferOnThread(first, cancel).result);
+        EXPECT_TRUE(TransferOnThread(first, cancel, &known).result);
         RemoveTree(temp / "dest\\a");
         TransferItem second = MakeItem(temp / "src\\2.txt", temp / "dest", "a\\b\\2.txt", mode);
-        const TransferResult run = TransferOnThread(second, cancel);
+        const TransferResult run = TransferOnThread(second, cancel, &known);
         EXPECT_TRUE(run.result);
-        ExpectNoBox(run);
+        ExpectNoReport(run);
         EXPECT_EQ(ReadFileBytes(temp / "dest\\a\\b\\2.txt"), "two");
     }
 }
@@ -277,17 +261,25 @@ TEST(TransferOne, FreeSpaceRule) {
     }
 }
 
-TEST(TransferOne, ProgressRoutineStoresStreamBytes) {
+TEST(TransferOne, ProgressRoutineStoresStreamBytesAndTellsTheReporter) {
     TransferItem item{};
+    RecordingReporter reporter;
+    std::vector<int32_t> told;
+    reporter.onProgress = [&](const TransferItem& reported) {
+        EXPECT_EQ(&reported, &item);
+        told.push_back(reported.transferred);
+    };
+    CopyProgressTarget target{item, reporter};
     LARGE_INTEGER total, done, streamSize, streamDone;
     total.QuadPart = 10ll << 32;
     done.QuadPart = 9ll << 32;
     streamSize.QuadPart = (5ll << 32) + 7;
     streamDone.QuadPart = (4ll << 32) + 0x80000001ll; // low 32 bits only, read signed
     EXPECT_EQ(CopyProgressRoutine(total, done, streamSize, streamDone, 2, CALLBACK_CHUNK_FINISHED,
-                                  nullptr, nullptr, &item),
+                                  nullptr, nullptr, &target),
               static_cast<DWORD>(PROGRESS_CONTINUE));
     EXPECT_EQ(item.transferred, static_cast<int32_t>(0x80000001u));
+    EXPECT_EQ(told, std::vector<int32_t>{static_cast<int32_t>(0x80000001u)});
 }
 
 class SmallVolumeTest : public ::testing::Test {
@@ -309,7 +301,7 @@ TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_FALSE(run.result);
-        ExpectOneBox(run, kDiskCaption, kDiskText);
+        ExpectOneReport(run, Report::kDiskSpaceShort, item);
         EXPECT_FALSE(FileExists(volume.Path() + "\\dest\\big.bin"));
         EXPECT_TRUE(FileExists(temp / "big.bin"));
     }
@@ -319,15 +311,16 @@ TEST_F(SmallVolumeTest, FolderThatVanishedIsCheckedForSpaceAgain) {
     WriteFileBytes(temp / "small.txt", "small");
     WriteFileOfSize(temp / "big.bin", 2 * kMiB);
     BOOL cancel = 0;
+    KnownFolders known; // one run's memory
     TransferItem small =
         MakeItem(temp / "small.txt", volume.Path() + "\\dest", "sub\\small.txt", kModeCopy);
-    ASSERT_TRUE(TransferOnThread(small, cancel).result);
+    ASSERT_TRUE(TransferOnThread(small, cancel, &known).result);
     RemoveTree(volume.Path() + "\\dest"); // the run still knows dest\sub
     TransferItem big =
         MakeItem(temp / "big.bin", volume.Path() + "\\dest", "sub\\big.bin", kModeCopy);
-    const TransferResult run = TransferOnThread(big, cancel);
+    const TransferResult run = TransferOnThread(big, cancel, &known);
     EXPECT_FALSE(run.result);
-    ExpectOneBox(run, kDiskCaption, kDiskText);
+    ExpectOneReport(run, Report::kDiskSpaceShort, big);
     EXPECT_FALSE(FileExists(volume.Path() + "\\dest\\sub\\big.bin"));
 }
 
@@ -341,7 +334,7 @@ TEST_F(SmallVolumeTest, DiskFillingDuringTheCopyIsACopyError) {
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_FALSE(run.result);
-        ExpectOneBox(run, kCopyErrorCaption, kCopyErrorText);
+        ExpectOneReport(run, Report::kCopyFailed, item);
         EXPECT_EQ(ReadFileBytes(temp / "grew.bin"), contents);
         DeleteFileA((volume.Path() + "\\dest\\grew.bin").c_str());
     }
@@ -354,7 +347,7 @@ TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     BOOL cancel = 0;
     const TransferResult run = TransferOnThread(item, cancel);
     EXPECT_TRUE(run.result);
-    ExpectNoBox(run);
+    ExpectNoReport(run);
     EXPECT_FALSE(FileExists(temp / "m.bin"));
     EXPECT_EQ(ReadFileBytes(volume.Path() + "\\dest\\d\\m.bin"), contents);
     EXPECT_EQ(item.transferred, item.size);

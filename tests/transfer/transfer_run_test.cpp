@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/dialog.h"
 #include "res/resource.h"
+#include "tests/support/copy_gate.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/transfer_run.h"
@@ -15,14 +18,17 @@ using namespace engine_testing;
 namespace {
 
 constexpr size_t kMiB = 1 << 20;
-const char kCopyErrorCaption[] = "コピーエラー";
+// Over one chunk of the copy, so a gate can hold it half-way.
+constexpr size_t kBigSize = 4 * kMiB;
 
-// The main window's template with the run on its Execute button, as the main window has it.
+// The main window's template with the run on its Execute button, as the main window has it;
+// the engine's reports are recorded.
 class RunDialog : public CDialog {
 public:
-    RunDialog() : CDialog(IDD_TRANSFER_DIALOG), m_run(m_items, *this, IDC_EXECUTE) {}
+    RunDialog() : CDialog(IDD_TRANSFER_DIALOG), m_run(m_items, *this, IDC_EXECUTE, m_reporter) {}
 
     TransferList m_items;
+    RecordingReporter m_reporter;
     TransferRun m_run;
 
 protected:
@@ -37,9 +43,11 @@ END_MESSAGE_MAP()
 class TransferRunTest : public ::testing::Test {
 protected:
     TransferRunTest() : window([this] { return dialog = new RunDialog; }) {}
+    void TearDown() override { gate.Release(); }
 
     TransferRun& Run() { return dialog->m_run; }
     TransferList& Items() { return dialog->m_items; }
+    RecordingReporter& Reporter() { return dialog->m_reporter; }
     std::string Button() { return ControlText(window.Window(), IDC_EXECUTE); }
 
     // Appends a copy item for a fresh source file of `size` bytes named `name`.
@@ -47,27 +55,37 @@ protected:
         WriteFileOfSize(temp / ("src\\" + name), size);
         Items().Append(MakeItem(temp / ("src\\" + name), temp / "dest", name, mode));
     }
+    // The gate holds the copy of `name` half-way; every copy's start is recorded.
+    void HoldCopyOf(const std::string& name) {
+        gate.Arm(name);
+        Reporter().onProgress = [this](const TransferItem& item) {
+            if (LoadTransferred(item) == 0) {
+                std::lock_guard<std::mutex> guard(copiesLock);
+                copiesStarted.push_back(item.name);
+            }
+            gate.Pass(item);
+        };
+    }
+    std::vector<std::string> CopiesStarted() {
+        std::lock_guard<std::mutex> guard(copiesLock);
+        return copiesStarted;
+    }
     void Press() { ClickButton(window.Window(), IDC_EXECUTE); }
     bool WaitForRunEnd(DWORD timeoutMs = kPatientMs) {
         return WaitUntil(
-            [&] {
-                return Run().currentIndex.load() == TransferRun::kEnded && !Run().WorkerActive();
-            },
+            [&] { return Run().CurrentIndex() == TransferRun::kEnded && !Run().WorkerActive(); },
             timeoutMs);
     }
-    // Holds the run's copy once item `index` has some bytes copied: the middle of its copy.
-    std::unique_ptr<HoldAt> HoldCopyOf(int index) {
-        return std::make_unique<HoldAt>(test_hooks::Place::kCopyProgress, [this, index] {
-            return LoadTransferred(Items().At(index)->item) > 0;
-        });
-    }
     // The end is announced: what the one-second refresh does with the index.
-    void Announce() { Run().currentIndex.store(TransferRun::kNoRun); }
+    void Announce() { EXPECT_TRUE(Run().TakeEnded()); }
     bool Finished(int index) { return IsFinished(*Items().At(index)); }
 
     TempFolder temp;
+    CopyGate gate;
+    std::mutex copiesLock;
+    std::vector<std::string> copiesStarted;
     RunDialog* dialog = nullptr;
-    DialogThread window;
+    DialogThread window; // last: the window and its run go first
 };
 
 TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
@@ -77,12 +95,12 @@ TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
     AddFile("empty.txt", 0);
     AddFile("moved-empty.txt", 0, kModeMove);
     ASSERT_FALSE(Finished(2));
-    ASSERT_EQ(Run().currentIndex.load(), TransferRun::kNoRun);
+    ASSERT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
 
     Press();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Button(), "実行");
-    EXPECT_EQ(Run().running.load(), 0);
+    EXPECT_FALSE(Run().IsRunning());
     EXPECT_FALSE(FileExists(temp / "dest\\done.bin"));
     EXPECT_EQ(ReadFileBytes(temp / "dest\\a.bin"), ReadFileBytes(temp / "src\\a.bin"));
     EXPECT_TRUE(FileExists(temp / "dest\\empty.txt"));
@@ -107,6 +125,25 @@ TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
     });
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(WaitUntil([&] { return Button() == "実行"; }));
+    EXPECT_TRUE(Run().TakeEnded());
+    EXPECT_FALSE(Run().TakeEnded()) << "an end is taken once";
+    EXPECT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
+}
+
+// An ended run's index is no position: a Delete before the end is announced leaves it, so the
+// end is still announced, and a Delete with no run leaves "no run".
+TEST_F(TransferRunTest, DeleteAfterTheEndLeavesItToBeAnnounced) {
+    AddFile("a.txt", 1000);
+    AddFile("b.txt", 1000);
+    AddFile("c.txt", 1000);
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    window.RunOnThread([&] { Items().Remove(0); });
+    EXPECT_EQ(Run().CurrentIndex(), TransferRun::kEnded);
+    Announce();
+    window.RunOnThread([&] { Items().Remove(0); });
+    EXPECT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
+    EXPECT_EQ(Items().Count(), 1);
 }
 
 TEST_F(TransferRunTest, FailingItemEndsTheRun) {
@@ -114,12 +151,17 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
     Items().At(1)->item.size = 10;
     AddFile("2.bin", 1000);
+    Reporter().Hold(); // as the box holds the worker until OK
     Press();
-    const HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Button(), "中止"); // the run goes on until the box is closed
-    PressOk(box);
+    ASSERT_TRUE(Reporter().WaitForReports(1));
+    EXPECT_EQ(Button(), "中止"); // the run goes on until the report returns
+    EXPECT_TRUE(Run().WorkerActive());
+    Reporter().ReleaseReports();
     ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kCopyFailed);
+    EXPECT_EQ(reports[0].name, "missing.bin");
     EXPECT_EQ(Button(), "実行");
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
@@ -129,38 +171,38 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
 
 TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     AddFile("0.bin", 1000);
-    AddFile("big.bin", 256 * kMiB);
+    AddFile("big.bin", kBigSize);
     AddFile("2.bin", 1000);
-    const auto held = HoldCopyOf(1);
+    HoldCopyOf("big.bin");
     Press();
-    ASSERT_TRUE(held->WaitReached());
+    ASSERT_TRUE(gate.WaitHeld());
     Press(); // Stop
     window.Sync();
-    held->Release();
+    gate.Release();
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
+    EXPECT_TRUE(Reporter().Reports().empty());
     EXPECT_EQ(Button(), "実行");
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
     EXPECT_FALSE(FileExists(temp / "dest\\2.bin"));
-    EXPECT_EQ(Run().Cancel(), 1);
+    EXPECT_EQ(Run().CancelFlag(), 1);
 
     Announce();
     Press();
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Run().Cancel(), 0);
+    ASSERT_TRUE(WaitForRunEnd(60000));
+    EXPECT_EQ(Run().CancelFlag(), 0);
     EXPECT_TRUE(Finished(1));
     EXPECT_TRUE(Finished(2));
     EXPECT_EQ(ReadFileBytes(temp / "dest\\big.bin"), ReadFileBytes(temp / "src\\big.bin"));
 }
 
 TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
-    AddFile("big.bin", 256 * kMiB);
-    const auto held = HoldCopyOf(0);
+    AddFile("big.bin", kBigSize);
+    HoldCopyOf("big.bin");
     Press();
-    ASSERT_TRUE(held->WaitReached());
+    ASSERT_TRUE(gate.WaitHeld());
     AddFile("late.bin", 5000);
-    held->Release();
+    gate.Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(Finished(0));
     EXPECT_TRUE(Finished(1));
@@ -168,14 +210,15 @@ TEST_F(TransferRunTest, ItemsAppendedDuringTheRunAreReached) {
 }
 
 TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
-    AddFile("big.bin", 256 * kMiB);
+    AddFile("big.bin", kBigSize);
     AddFile("after.bin", 1000);
-    // A worker that reaches its copy before the second press is held at its first report.
-    HoldAt held(test_hooks::Place::kCopyProgress, [] { return true; });
-    Press();
-    Press();
-    window.Sync();
-    held.Release();
+    // Held if the worker gets into the copy before the second press: it cannot finish first.
+    HoldCopyOf("big.bin");
+    window.RunOnThread([&] {
+        Run().ExecutePressed();
+        Run().ExecutePressed();
+    });
+    gate.Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Button(), "実行");
     EXPECT_FALSE(Finished(0));
@@ -183,51 +226,144 @@ TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
 }
 
 TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
-    // The worker stays in its item while its error box is open.
+    // The worker stays in its item while its report is held, as in its error box.
     Items().Append(MakeItem(temp / "src\\missing.bin", temp / "dest", "missing.bin", kModeCopy));
     Items().At(0)->item.size = 10;
+    Reporter().Hold();
     Press();
-    HWND box = testing_support::FindMessageBox(kCopyErrorCaption);
-    ASSERT_NE(box, nullptr);
-    Press(); // Stop: the worker still shows its box
+    ASSERT_TRUE(Reporter().WaitForReports(1));
+    Press(); // Stop: the worker is still in its report
     window.Sync();
     EXPECT_EQ(Button(), "実行");
-    EXPECT_EQ(Run().Cancel(), 1);
+    EXPECT_EQ(Run().CancelFlag(), 1);
     Press(); // Execute: waits for the old worker
     Press(); // ignored while that wait goes on
     window.Sync();
     EXPECT_TRUE(Run().WorkerActive());
-    EXPECT_EQ(Run().Cancel(), 1); // never reset under the old worker
-    EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
+    EXPECT_EQ(Run().CancelFlag(), 1); // never reset under the old worker
+    EXPECT_EQ(Reporter().Reports().size(), 1u);
 
-    PressOk(box); // the old worker ends; the one new run starts and fails the same way
-    box = testing_support::FindMessageBox(kCopyErrorCaption);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Run().Cancel(), 0);
-    EXPECT_EQ(testing_support::MessageBoxes(window.Window()).size(), 1u);
-    PressOk(box);
+    Reporter()
+        .ReleaseReports(); // the old worker ends; the one new run starts and fails the same way
+    ASSERT_TRUE(Reporter().WaitForReports(2));
+    EXPECT_EQ(Run().CancelFlag(), 0);
+    EXPECT_EQ(Reporter().Reports().size(), 2u);
+    Reporter().ReleaseReports();
     ASSERT_TRUE(WaitForRunEnd());
-    window.Sync(); // a press still waiting would have started a third worker by now
+    window.Sync();
+    // A third worker would be active now: its report would be held.
     EXPECT_FALSE(Run().WorkerActive());
-    EXPECT_EQ(Run().currentIndex.load(), TransferRun::kEnded);
-    EXPECT_TRUE(testing_support::MessageBoxes(window.Window()).empty());
+    EXPECT_EQ(Reporter().Reports().size(), 2u);
     EXPECT_EQ(Button(), "実行");
 }
 
 TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
-    AddFile("big.bin", 256 * kMiB);
-    const auto held = HoldCopyOf(0);
+    AddFile("big.bin", kBigSize);
+    HoldCopyOf("big.bin");
     Press();
-    ASSERT_TRUE(held->WaitReached());
-    Press(); // Stop; the worker stays inside its copy
+    ASSERT_TRUE(gate.WaitHeld());
+    Press(); // Stop; the worker is still inside its copy
+    window.Sync();
     window.RunOnThread([&] {
-        // Let go only from inside the wait, which must handle messages meanwhile.
-        window.PostToThread([&] { held->Release(); });
+        // Let go from here, the worker ends only through this thread handling its last step.
+        gate.Release();
         Run().WaitForWorker();
         EXPECT_FALSE(Run().WorkerActive());
-        EXPECT_EQ(Run().currentIndex.load(), TransferRun::kEnded);
+        EXPECT_EQ(Run().CurrentIndex(), TransferRun::kEnded);
     });
     EXPECT_EQ(Button(), "実行");
+    EXPECT_FALSE(Finished(0));
+}
+
+// A run that is going on when its owner destroys it is stopped first, then waited for: the
+// worker here stays in its copy until cancel is set, as a long copy would.
+TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
+    TransferList items;
+    WriteFileOfSize(temp / "src\\big.bin", kBigSize);
+    items.Append(MakeItem(temp / "src\\big.bin", temp / "dest", "big.bin", kModeCopy));
+    EventHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    RecordingReporter reporter;
+    auto run = std::make_unique<TransferRun>(items, *dialog, IDC_EXECUTE, reporter);
+    TransferRun* const owner = run.get(); // alive while its destructor waits for the worker
+    reporter.onProgress = [&, owner](const TransferItem& item) {
+        if (LoadTransferred(item) > 0 && WaitForSingleObject(held.Get(), 0) != WAIT_OBJECT_0) {
+            SetEvent(held.Get());
+            WaitUntil([owner] { return owner->CancelFlag() != 0; });
+        }
+    };
+    run->ExecutePressed();
+    ASSERT_EQ(WaitForSingleObject(held.Get(), kPatientMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(run->IsRunning());
+    run.reset();
+    EXPECT_FALSE(IsFinished(*items.At(0))) << "the copy went on: the run was not stopped";
+    EXPECT_TRUE(reporter.Reports().empty());
+}
+
+// A Delete during a run never makes it skip, repeat or lose an item. The run is held in the
+// middle of big.bin's copy (row 1 of a, big, c, d) while rows are removed on the window's
+// thread, as the Delete key does. A removed current item finishes its copy.
+TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
+    struct Case {
+        const char* what;
+        std::vector<int> removals;          // row indices, one after another
+        int indexWhileHeld;                 // where the run then stands
+        std::vector<std::string> copies;    // every copy started, in order
+        std::vector<std::string> remaining; // the list at the end
+    };
+    const Case cases[] = {
+        {"above", {0}, 0, {"a.txt", "big.bin", "c.txt", "d.txt"}, {"big.bin", "c.txt", "d.txt"}},
+        {"the current item",
+         {1},
+         1,
+         {"a.txt", "big.bin", "c.txt", "d.txt"},
+         {"a.txt", "c.txt", "d.txt"}},
+        {"below", {2}, 1, {"a.txt", "big.bin", "d.txt"}, {"a.txt", "big.bin", "d.txt"}},
+        {"above, the current item, below", {0, 0, 1}, 0, {"a.txt", "big.bin", "c.txt"}, {"c.txt"}},
+        {"the current item and the one after it",
+         {1, 1},
+         1,
+         {"a.txt", "big.bin", "d.txt"},
+         {"a.txt", "d.txt"}},
+        {"every row", {3, 2, 1, 0}, 0, {"a.txt", "big.bin"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(temp / "dest");
+        copiesStarted.clear();
+        while (Items().Count() > 0) {
+            Items().Remove(0);
+        }
+        AddFile("a.txt", 3000);
+        AddFile("big.bin", kBigSize);
+        AddFile("c.txt", 5000);
+        AddFile("d.txt", 7000);
+        HoldCopyOf("big.bin");
+        Press();
+        ASSERT_TRUE(gate.WaitHeld());
+        window.RunOnThread([&] {
+            for (const int row : c.removals) {
+                Items().Remove(row);
+            }
+        });
+        EXPECT_EQ(Run().CurrentIndex(), c.indexWhileHeld);
+        gate.Release();
+        ASSERT_TRUE(WaitForRunEnd());
+        Announce();
+
+        EXPECT_EQ(CopiesStarted(), c.copies);
+        std::vector<std::string> remaining;
+        for (int i = 0; i < Items().Count(); ++i) {
+            remaining.push_back(Items().At(i)->item.name);
+            EXPECT_TRUE(Finished(i)) << remaining.back();
+        }
+        EXPECT_EQ(remaining, c.remaining);
+        for (const std::string& name : c.copies) {
+            EXPECT_TRUE(ReadFileBytes(temp / ("dest\\" + name)) ==
+                        ReadFileBytes(temp / ("src\\" + name)))
+                << name;
+        }
+        EXPECT_TRUE(Reporter().Reports().empty());
+    }
 }
 
 } // namespace

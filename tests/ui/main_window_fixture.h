@@ -29,7 +29,9 @@ protected:
     void TearDown() override;
 
     // Opens (or reopens after Close) the main window in the test's current folder.
-    void Open();
+    // holdTicks: the window's one-second refresh never runs (its ticks are dropped), so what
+    // set-up left stays to be seen however slowly the test goes on.
+    void Open(bool holdTicks = false);
     // Closes through the close box's path and waits for the window to end.
     void CloseAndWait();
 
@@ -65,8 +67,11 @@ protected:
     std::string m_savedFolder;
     testing_support::TempFolder m_folder;  // the current folder
     testing_support::TempFolder m_files;   // sources and destinations
+    // Where the next Open's window sends the engine's errors; its own boxes when null.
+    TransferReporter* m_reporter = nullptr;
     std::unique_ptr<testing_support::DialogThread> m_thread;
     CTransferDlg* m_dialog = nullptr;
+    HHOOK m_tickHook = nullptr;
 };
 
 }  // namespace ui_testing

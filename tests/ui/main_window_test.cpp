@@ -57,7 +57,7 @@ bool Centred(const RECT& inner, const RECT& outer) {
 }  // namespace
 
 TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
-    Open();
+    Open(true);  // a refresh would set the bar from the (empty) list
     const HWND header = reinterpret_cast<HWND>(SendMessageA(List(), LVM_GETHEADER, 0, 0));
     ASSERT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 6);
     for (int i = 0; i < 6; ++i) {
@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
             return FocusOf(Window()) == Control(IDC_DESTINATION);
         }));
     EXPECT_EQ(ButtonText(), "実行");
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1);
-    EXPECT_EQ(m_dialog->m_run.running.load(), 0);
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1);
+    EXPECT_FALSE(m_dialog->m_run.IsRunning());
     EXPECT_EQ(SendMessageA(Control(IDC_COPY), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     const HICON icon = m_dialog->m_hIcon;
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
     EXPECT_EQ(ButtonText(), "実行") << "a key pressed Execute";
     EXPECT_EQ(m_dialog->m_run.WorkerActive(), false);
     // A run that started and ended at once would have left its end to be announced.
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1) << "a key started a run";
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), TransferRun::kNoRun) << "a key started a run";
     Tick();
     EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption)) << "a key started a run";
 }

@@ -1,6 +1,7 @@
 // The one-second refresh: which rows it rewrites, the bar, and the end message once per run.
 // The run state is set by hand here, with the real timer stopped and ticks sent one by one,
 // so every tick sees exactly the state the case describes.
+#include "tests/support/transfer_run_probe.h"
 #include "tests/ui/main_window_fixture.h"
 #include "transfer/row_texts.h"
 
@@ -29,8 +30,7 @@ protected:
         StoreTransferred(m_dialog->m_items.At(index)->item, value);
     }
     void SetRun(uint8_t running, int32_t index) {
-        m_dialog->m_run.running.store(running);
-        m_dialog->m_run.currentIndex.store(index);
+        TransferRunProbe::Pose(m_dialog->m_run, running != 0, index);
     }
     int BarUpper() {
         return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0));
@@ -101,7 +101,7 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
     EXPECT_FALSE(IsWindowEnabled(Window()));
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -1) << "set before the box is shown";
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1) << "set before the box is shown";
     // Every row shows its final values while the box is up.
     for (const auto& row : Rows()) {
         EXPECT_EQ(row[2], "4000");
@@ -131,13 +131,13 @@ TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
         ASSERT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
         Sync();
         EXPECT_EQ(ButtonText(), "実行");
-        EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2);
+        EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -2);
     }
     // The moment a new run is marked started but its worker has not yet moved the index.
     SetRun(1, -2);
     Tick();
     EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption)) << "a stale end was announced";
-    EXPECT_EQ(m_dialog->m_run.currentIndex.load(), -2) << "the new run's index was touched";
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -2) << "the new run's index was touched";
     SetRun(0, -2);
     Tick();
     ExpectEndMessage();

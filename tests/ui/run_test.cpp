@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "state/state_file.h"
+#include "tests/support/copy_gate.h"
 #include "tests/ui/main_window_fixture.h"
+#include "ui/message_box_reporter.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -27,8 +29,28 @@ void WriteLongFile(const std::string& path, LONGLONG length) {
 
 constexpr int32_t kLongLength = 1500 * 1000 * 1000;
 
+// The program's boxes, with one copy held half-way by a gate.
+class GatedBoxes : public MessageBoxReporter {
+public:
+    explicit GatedBoxes(CopyGate& gate) : m_gate(gate) {}
+    void CopyProgressed(const TransferItem& item) override { m_gate.Pass(item); }
+
+private:
+    CopyGate& m_gate;
+};
+
 class RunTest : public MainWindowTest {
 protected:
+    void TearDown() override {
+        m_gate.Release();
+        MainWindowTest::TearDown();
+    }
+    // Opens the window with the copy of `name` to be held half-way.
+    void OpenHolding(const std::string& name) {
+        m_gate.Arm(name);
+        m_reporter = &m_boxes;
+        Open();
+    }
     // Three copies: a small file, a long one, a small one.
     void QueueSmallLongSmall() {
         WriteFileOfSize(m_files / "src\\a.txt", 3000);
@@ -39,13 +61,29 @@ protected:
                   MakeItem(m_files / "src\\long.bin", "long.bin", dest, kLongLength, 0, kModeCopy),
                   MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
     }
-    // Starts the run and waits until the worker is held inside the long file's copy.
-    void StartAndReachLongFile(HoldAt& held) {
+    // Starts the run and waits until the worker is held in the middle of the long file.
+    void StartAndReachLongFile() {
         EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-        ASSERT_TRUE(held.WaitReached());
-        EXPECT_EQ(m_dialog->m_run.currentIndex.load(), 1);
+        ASSERT_TRUE(m_gate.WaitHeld());
+        EXPECT_EQ(m_dialog->m_run.CurrentIndex(), 1);
     }
     int32_t Transferred(int index) { return LoadTransferred(m_dialog->m_items.At(index)->item); }
+    // Selects `row` alone, puts the selection mark on it and presses Delete on the list view.
+    void DeleteRow(int row) {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = 0;
+        SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(&state));
+        state.state = LVIS_SELECTED;
+        SendMessageA(List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+        SendMessageA(List(), LVM_SETSELECTIONMARK, 0, row);
+        PostMessageA(List(), WM_KEYDOWN, VK_DELETE, 0);
+        Sync();
+    }
+
+    CopyGate m_gate;
+    GatedBoxes m_boxes{m_gate};
 };
 
 }  // namespace
@@ -136,12 +174,11 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
 }
 
 TEST_F(RunTest, StopEndsTheRunAfterTheCurrentItem) {
-    Open();
+    OpenHolding("long.bin");
     QueueSmallLongSmall();
-    HoldAt held(test_hooks::Place::kCopyProgress, [&] { return Transferred(1) > 0; });
-    StartAndReachLongFile(held);
+    StartAndReachLongFile();
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
-    held.Release();
+    m_gate.Release();
     ExpectEndMessage();
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(Transferred(0), 3000);
@@ -195,4 +232,52 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     EXPECT_STREQ(second.name, "c.txt");
     EXPECT_EQ(second.transferred, 0);
     EXPECT_FALSE(FileExists(dest + "\\c.txt"));
+}
+
+// Delete during a run, through the list view: a row above the one being copied, then the row
+// being copied itself. The run stays on its copy, lets it finish, and goes on with the item
+// that followed it; nothing is skipped.
+TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
+    const std::string dest = m_files / "dest";
+    std::vector<TransferItem> items;
+    const std::pair<const char*, int32_t> files[] = {
+        {"a.txt", 3000}, {"big.bin", 4 << 20}, {"c.txt", 5000}, {"d.txt", 7000}};
+    for (const auto& [name, size] : files) {
+        WriteFileOfSize(m_files / ("src\\" + std::string(name)), static_cast<size_t>(size));
+        items.push_back(MakeItem(m_files / ("src\\" + std::string(name)), name, dest, size, 0,
+                                 kModeCopy));
+    }
+    OpenHolding("big.bin");
+    AddItems(items);
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    ASSERT_TRUE(m_gate.WaitHeld());
+
+    DeleteRow(0); // a.txt, above the copy
+    ASSERT_EQ(ListRowCount(List()), 3);
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), 0) << "the run left the item it is copying";
+    Tick(); // the refresh follows the copy on its new row
+    auto rows = Rows();
+    EXPECT_EQ(rows[0][0], "big.bin");
+    EXPECT_EQ(rows[0][2], std::to_string(Transferred(0)));
+    EXPECT_NE(rows[0][2], "0");
+    EXPECT_EQ(rows[1][2], "0");
+
+    DeleteRow(0); // big.bin itself: its copy finishes, the run goes on with c.txt
+    ASSERT_EQ(ListRowCount(List()), 2);
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), 0);
+    m_gate.Release();
+    ExpectEndMessage();
+
+    for (const char* name : {"big.bin", "c.txt", "d.txt"}) {
+        EXPECT_TRUE(ReadFileBytes(dest + "\\" + name) ==
+                    ReadFileBytes(m_files / ("src\\" + std::string(name))))
+            << name;
+    }
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "c.txt");
+    EXPECT_EQ(rows[1][0], "d.txt");
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[3], "100") << row[0];
+    }
 }

@@ -1,0 +1,63 @@
+// The program's reporter: each engine error in its own box, shown by the worker that met it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/window_test.h"
+#include "ui/message_box_reporter.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The error icon's static control, whatever id the system gives it.
+bool HasErrorIcon(HWND box) {
+    const HICON error = LoadIconA(nullptr, IDI_ERROR);
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == error) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(MessageBoxReporter, ShowsEachErrorOnTheWorkerWithoutOwnerUntilOk) {
+    struct Case {
+        void (MessageBoxReporter::*report)(const TransferItem&);
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&MessageBoxReporter::CopyFailed, "コピーエラー", " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！"},
+        {&MessageBoxReporter::DiskSpaceShort, "HDD容量が足りないYO！",
+         " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        MessageBoxReporter reporter;
+        const TransferItem item{};
+        std::atomic<DWORD> workerId{0};
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            workerId = GetCurrentThreadId();
+            (reporter.*c.report)(item);
+            returned = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return workerId.load() != 0; })) << (worker.join(), "");
+        const HWND box = FindMessageBox(c.caption, kPatientMs, workerId);
+        EXPECT_NE(box, nullptr) << "no box on the worker";
+        if (box != nullptr) {
+            EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+            EXPECT_EQ(MessageBoxText(box), c.text);
+            EXPECT_TRUE(HasErrorIcon(box));
+            EXPECT_FALSE(returned.load()) << "returned before the box was closed";
+            EXPECT_TRUE(PressOk(box));
+        }
+        worker.join();
+        EXPECT_TRUE(returned.load());
+    }
+}
+
+} // namespace

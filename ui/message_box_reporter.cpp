@@ -1,0 +1,16 @@
+#include "ui/message_box_reporter.h"
+
+#include "framework/win32.h"
+
+// The boxes have no owner, so the main window stays usable (Stop, the refresh) while one is
+// open; the worker waits in the box until it is closed.
+
+void MessageBoxReporter::CopyFailed(const TransferItem&) {
+    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
+                  MB_ICONERROR | MB_OK);
+}
+
+void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
+    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
+                  MB_ICONERROR | MB_OK);
+}

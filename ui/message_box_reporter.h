@@ -1,0 +1,11 @@
+// MessageBoxReporter: the program's answer to the engine's errors, a message box each, shown
+// by the worker thread that met the error.
+#pragma once
+
+#include "transfer/transfer_reporter.h"
+
+class MessageBoxReporter : public TransferReporter {
+public:
+    void CopyFailed(const TransferItem& item) override;
+    void DiskSpaceShort(const TransferItem& item) override;
+};
