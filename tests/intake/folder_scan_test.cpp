@@ -13,11 +13,13 @@ using namespace intake_test;
 
 namespace {
 
-// A folder big enough that its scan lets many messages through.
+// A folder with sub-folders whose scan goes on well past the probes' 50 rows. Its size does
+// not make the middle: the probes do. Kept small, as scans in parallel tests share one
+// Wine server, which a loaded machine slows down a lot.
 std::string MakeBigFolder(const TempFolder& temp) {
     const std::string big = temp / "big";
     for (int folder = 0; folder < 4; ++folder) {
-        for (int file = 0; file < 250; ++file) {
+        for (int file = 0; file < 50; ++file) {
             WriteFileOfSize(
                 big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
         }
