@@ -1,9 +1,18 @@
-// What the benchmarks share: a millisecond clock and a scratch current folder for the state file.
+// What the benchmarks share: clocks, memory figures, a scratch current folder for the state
+// file, a bare walk of a tree, drop handles, and a watcher that answers message boxes.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/win32.h"
+
+#include <psapi.h>
+#include <shlobj.h>
 
 namespace bench {
 
@@ -23,6 +32,78 @@ template <typename F> double TimeMs(F&& work) {
     return Milliseconds(start, end);
 }
 
+inline double Seconds() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Memory {
+    double peakWorkingSet;
+    double pagefile;
+};
+
+inline Memory MemoryNow() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return {static_cast<double>(counters.PeakWorkingSetSize),
+            static_cast<double>(counters.PagefileUsage)};
+}
+
+// Peak working set and pagefile use per item between an empty and a filled queue.
+inline void PrintMemoryPerItem(const Memory& empty, const Memory& queued, int items,
+                               const char* target) {
+    const double perItem = items > 0 ? 1.0 / items : 0;
+    printf("  peak working set   empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes%s\n",
+           empty.peakWorkingSet / 1048576, queued.peakWorkingSet / 1048576,
+           (queued.peakWorkingSet - empty.peakWorkingSet) * perItem, target);
+    printf("  pagefile usage     empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes\n",
+           empty.pagefile / 1048576, queued.pagefile / 1048576,
+           (queued.pagefile - empty.pagefile) * perItem);
+}
+
+// Counts the files below a folder with nothing but find-first/find-next.
+inline int BareWalk(const std::string& folder) {
+    int files = 0;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
+                files += BareWalk(folder + "\\" + found.cFileName);
+            }
+        } else {
+            ++files;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+// An HDROP of these paths in GlobalAlloc memory, as the shell hands it over.
+inline HDROP MakeDrop(const std::vector<std::string>& paths) {
+    size_t bytes = sizeof(DROPFILES) + 1;
+    for (const std::string& path : paths) {
+        bytes += path.size() + 1;
+    }
+    const HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    char* cursor = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
+    for (const std::string& path : paths) {
+        memcpy(cursor, path.c_str(), path.size() + 1);
+        cursor += path.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
 // A fresh current folder under the temp folder, so the benchmark's "init.dat" is its own;
 // the previous folder comes back and the scratch one goes at the end.
 class ScratchFolder {
@@ -37,15 +118,93 @@ public:
     }
     ~ScratchFolder() {
         SetCurrentDirectoryA(m_previous);
-        DeleteFileA((m_path + "\\init.dat").c_str());
+        for (const char* name : {"init.dat", "init.dat.tmp"}) {
+            DeleteFileA((m_path + "\\" + name).c_str());
+        }
         RemoveDirectoryA(m_path.c_str());
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+    const std::string& Path() const { return m_path; }
+
 private:
     char m_previous[MAX_PATH] = "";
     std::string m_path;
+};
+
+// ANSI (code page 932) text as UTF-8, for the terminal the figures go to.
+inline std::string Utf8(const char* ansi) {
+    wchar_t wide[1024];
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, 1024);
+    char utf8[3072] = "";
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+    }
+    return utf8;
+}
+
+// Presses OK on every message box this process opens (a benchmark has no one to do it) and
+// prints its text, so that an error such as running out of memory is reported and the
+// benchmark goes on with its other figures.
+class BoxWatcher {
+public:
+    BoxWatcher() : m_thread([this] { Watch(); }) {}
+    ~BoxWatcher() {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+
+    int Boxes() const { return m_boxes.load(); }
+
+private:
+    struct Search {
+        HWND found;
+    };
+
+    static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
+        auto* search = reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char windowClass[16] = "";
+        GetClassNameA(window, windowClass, sizeof windowClass);
+        // Boxes have an owner; the benchmark's main window, also a dialog, has none.
+        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+            strcmp(windowClass, "#32770") == 0 && GetWindow(window, GW_OWNER) != nullptr) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    void Watch() {
+        while (!m_stop.load()) {
+            Search search{nullptr};
+            EnumWindows(Look, reinterpret_cast<LPARAM>(&search));
+            if (search.found == nullptr) {
+                Sleep(100);
+                continue;
+            }
+            char caption[256] = "";
+            char text[1024] = "";
+            GetWindowTextA(search.found, caption, sizeof caption);
+            GetDlgItemTextA(search.found, 0xFFFF, text, sizeof text);  // a box's text control
+            printf("  !! message box \"%s\": %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
+            fflush(stdout);
+            ++m_boxes;
+            PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            for (int i = 0; i < 100 && IsWindow(search.found) && IsWindowVisible(search.found);
+                 ++i) {
+                Sleep(50);
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_boxes{0};
+    std::thread m_thread;
 };
 
 }  // namespace bench

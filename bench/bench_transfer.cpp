@@ -6,12 +6,18 @@
 //   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
 //   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
 //   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
+//   bench_transfer stop-half   SOURCE_FILE TARGET_FILE a restartable copy stopped at half;
+//                                                      prints the byte it stopped at
+//   bench_transfer resume      SOURCE_FILE TARGET_FILE a restartable copy, as the next attempt
+//                                                      after a stop; prints the seconds and
+//                                                      the byte its first report started at
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/win32.h"
+#include "transfer/copy_file.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_one.h"
 
@@ -80,15 +86,62 @@ TransferItem MakeItem(const File& file, const std::string& destination, int32_t 
     return item;
 }
 
+// The restartable copy as the engine makes it, watched by a progress routine of the bench's own.
+struct Watch {
+    BOOL cancel = 0;
+    bool stopAtHalf = false;
+    LONGLONG firstReport = -1;
+    LONGLONG last = 0;
+};
+
+DWORD CALLBACK Watched(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER done, DWORD,
+                       DWORD, HANDLE, HANDLE, LPVOID data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (watch->firstReport < 0) {
+        watch->firstReport = done.QuadPart;
+    }
+    watch->last = done.QuadPart;
+    if (watch->stopAtHalf && done.QuadPart >= total.QuadPart / 2) {
+        watch->cancel = 1; // the routine runs between chunks: the copy stops at this chunk
+    }
+    return PROGRESS_CONTINUE;
+}
+
+int RestartableCopy(const std::string& mode, const char* source, const char* target) {
+    Watch watch;
+    watch.stopAtHalf = mode == "stop-half";
+    const double start = Now();
+    const BOOL copied = CopyFileWithProgress(source, target, Watched, &watch, &watch.cancel,
+                                             COPY_FILE_RESTARTABLE, CopyDurability::kBuffered);
+    const double seconds = Now() - start;
+    if (watch.stopAtHalf) {
+        if (copied || GetLastError() != ERROR_REQUEST_ABORTED) {
+            fprintf(stderr, "the copy did not stop\n");
+            return 1;
+        }
+        printf("%lld\n", watch.last);
+        return 0;
+    }
+    if (!copied) {
+        fprintf(stderr, "the copy failed (%lu)\n", GetLastError());
+        return 1;
+    }
+    printf("%.3f %lld\n", seconds, watch.firstReport);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        fprintf(stderr,
-                "usage: bench_transfer ours-copy|ours-move|bare-copy|bare-move SOURCE DEST\n");
+        fprintf(stderr, "usage: bench_transfer "
+                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST\n");
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode == "stop-half" || mode == "resume") {
+        return RestartableCopy(mode, argv[2], argv[3]);
+    }
     const std::string sourceRoot = argv[2];
     const std::string destination = argv[3];
     std::vector<File> files;

@@ -1,25 +1,46 @@
 #!/usr/bin/env bash
 # Engine benchmark: makes its fixtures in a temporary folder, then times each case for ours
-# and for its baseline on the same data and disk and prints seconds and their ratio.
-# Called by scripts/run-bench.sh with the build folder, inside a warm Wine.
+# and for its baseline on the same data and disk and prints the medians, their ratio and the
+# target. Called by scripts/run-bench.sh with the build folder, inside a warm Wine.
+#
+# Method. What makes cp fast on one file system is copy_file_range: the kernel copies page
+# cache to page cache with no user-space buffer, while we read into a buffer and write it out
+# (our reader thread overlaps the two). Neither side's figure may include the other's
+# writeback: a 1 GiB copy leaves 1 GiB of dirty pages, and whichever sample comes next pays
+# for writing them out. So before every sample the previous target is deleted and `sync`
+# runs (its time is not counted), and the source stays in the page cache for both sides (it is
+# read once after it is made; caches are not dropped, which would time the disk instead).
+# Ours and the baseline take turns at going first, and every figure is a median, never a best.
+# Ours is timed inside its process (Wine's start-up is no part of a copy); cp is timed around
+# its command, start-up included, which is a millisecond or two.
+# The first big write after other work is slow whoever makes it (the disk is still settling
+# the deletions and writeback of before), so each series of big copies starts with one copy
+# that is not counted.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 exe="$build/bench_transfer.exe"
-rounds="${BENCH_ROUNDS:-3}"
+samples="${BENCH_SAMPLES:-9}"   # big-file samples per side
+rounds="${BENCH_ROUNDS:-5}"     # tree and resume samples per side
 
 work="$(mktemp -d /tmp/aogame-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+ram=""
+cleanup() {
+    [ -n "$ram" ] && umount "$ram" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 win() { echo "Z:${1//\//\\}"; }  # the Linux path under Wine's drive Z:
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ours() { wine "$exe" "$@" </dev/null; }
+ours() { wine "$exe" "$@" </dev/null | tr -d '\r'; }  # Wine's console ends lines with CR LF
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+timed_cp() {  # cp ARGS...: prints the seconds
+    local t0 t1; t0=$(now); cp "$@"; t1=$(now); elapsed "$t0" "$t1"
+}
 
 echo "fixtures in $work (1 GiB file, 10,000 files of 4 KiB in 100 folders)"
-echo "best of $rounds rounds ((a): of $((rounds * 3)) runs); every sample is listed below the table"
 mkdir -p "$work/one" "$work/tree"
 head -c $((1 << 30)) /dev/urandom >"$work/one/big.bin"
 head -c 4096 /dev/urandom >"$work/block"
@@ -30,35 +51,57 @@ for d in $(seq -w 0 99); do
     done
 done
 sync
+cat "$work/one/big.bin" >/dev/null
 
-a_ours=(); a_cp=(); b_ours=(); b_bare=(); b_cp=(); c_ours=(); c_bare=()
-a_ours_big() {
-    fresh "$work/out"
-    a_ours+=("$(ours ours-copy "$(win "$work/one/big.bin")" "$(win "$work/out")")")
-}
-for _ in $(seq 1 "$rounds"); do
-    # (a) one big file, copy mode; it is quick and the most sensitive to other load, so it
-    # runs three times per round, ours and cp taking turns at going first, after a copy that
-    # is not counted: whichever big write comes first after the tree cases is slow
-    fresh "$work/out"; cp "$work/one/big.bin" "$work/out/big.bin"
-    for turn in 1 2 3; do
-        if [ $((turn % 2)) -eq 1 ]; then a_ours_big; fi
-        fresh "$work/out"
-        t0=$(now); cp "$work/one/big.bin" "$work/out/big.bin"; t1=$(now)
-        a_cp+=("$(elapsed "$t0" "$t1")")
-        if [ $((turn % 2)) -eq 0 ]; then a_ours_big; fi
+# big FILE-FOLDER OURS-ARRAY CP-ARRAY: one file copied `samples` times by each side, in turns
+big() {
+    local from="$1" folder="$2" i
+    local -n o="$3" c="$4"
+    fresh "$folder"; cp "$from" "$folder/big.bin"   # not counted, see above
+    for i in $(seq 1 "$samples"); do
+        if [ $((i % 2)) -eq 1 ]; then
+            fresh "$folder"; o+=("$(ours ours-copy "$(win "$from")" "$(win "$folder")")")
+        fi
+        fresh "$folder"; c+=("$(timed_cp "$from" "$folder/big.bin")")
+        if [ $((i % 2)) -eq 0 ]; then
+            fresh "$folder"; o+=("$(ours ours-copy "$(win "$from")" "$(win "$folder")")")
+        fi
     done
+    fresh "$folder"
+}
 
-    # (b) the tree, copy mode: ours makes its folders, the bare loop finds them made
-    fresh "$work/out"
-    b_ours+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
-    fresh "$work/out"
-    b_bare+=("$(ours bare-copy "$(win "$work/tree")" "$(win "$work/out")")")
-    fresh "$work/out"
-    t0=$(now); cp -r "$work/tree" "$work/out/tree"; t1=$(now)
-    b_cp+=("$(elapsed "$t0" "$t1")")
+# (a) one big file on one file system
+a_ours=(); a_cp=()
+big "$work/one/big.bin" "$work/out" a_ours a_cp
 
-    # (c) the tree, move mode on one volume (renames), each from a copy of its own
+# (a') the same file from a tmpfs to the disk: two file systems, so cp reads and writes too
+x_ours=(); x_cp=(); x_note=""
+mkdir -p "$work/ram"
+if mount -t tmpfs -o size=1100m tmpfs "$work/ram" 2>/dev/null; then
+    ram="$work/ram"
+    cp "$work/one/big.bin" "$ram/big.bin"
+    big "$ram/big.bin" "$work/out" x_ours x_cp
+    rm -f "$ram/big.bin"
+else
+    x_note="skipped: mounting a tmpfs needs root"
+fi
+
+# (b) the tree, copy mode: ours makes its folders, the bare loop finds them made
+b_ours=(); b_bare=(); b_cp=()
+for i in $(seq 1 "$rounds"); do
+    if [ $((i % 2)) -eq 1 ]; then
+        fresh "$work/out"; b_ours+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
+    fi
+    fresh "$work/out"; b_bare+=("$(ours bare-copy "$(win "$work/tree")" "$(win "$work/out")")")
+    if [ $((i % 2)) -eq 0 ]; then
+        fresh "$work/out"; b_ours+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
+    fi
+    fresh "$work/out"; b_cp+=("$(timed_cp -r "$work/tree" "$work/out/tree")")
+done
+
+# (c) the tree, move mode on one volume (renames), each from a copy of its own
+c_ours=(); c_bare=()
+for _ in $(seq 1 "$rounds"); do
     fresh "$work/out"
     rm -rf "$work/moving"; cp -r "$work/tree" "$work/moving"; sync
     c_ours+=("$(ours ours-move "$(win "$work/moving")" "$(win "$work/out")")")
@@ -67,21 +110,53 @@ for _ in $(seq 1 "$rounds"); do
     c_bare+=("$(ours bare-move "$(win "$work/moving")" "$(win "$work/out")")")
 done
 
-row() {  # label baseline-name ours-samples... -- baseline-samples...
-    local label="$1" name="$2"; shift 2
+# (d) a restartable copy stopped at half and taken up again, against the same copy in full;
+# the stop flushes its partial target, and a sync follows, as before every other sample
+d_full=(); d_resumed=(); d_points=()
+big_src="$(win "$work/one/big.bin")"
+big_dst="$(win "$work/out/big.bin")"
+fresh "$work/out"; cp "$work/one/big.bin" "$work/out/big.bin"   # not counted, as for (a)
+for _ in $(seq 1 "$rounds"); do
+    fresh "$work/out"; read -r s _ < <(ours resume "$big_src" "$big_dst"); d_full+=("$s")
+    fresh "$work/out"; ours stop-half "$big_src" "$big_dst" >/dev/null; sync
+    read -r s p < <(ours resume "$big_src" "$big_dst"); d_resumed+=("$s"); d_points+=("$p")
+    cmp -s "$work/one/big.bin" "$work/out/big.bin" || { echo "resumed copy differs"; exit 1; }
+done
+# (e) the source changes after the stop: the next attempt must start again from byte 0
+fresh "$work/out"; stopped_at=$(ours stop-half "$big_src" "$big_dst")
+touch "$work/one/big.bin"; sync
+read -r e_seconds e_point < <(ours resume "$big_src" "$big_dst")
+cmp -s "$work/one/big.bin" "$work/out/big.bin" && e_same=identical || e_same=DIFFERENT
+
+row() {  # label baseline-name target ours-samples... -- baseline-samples...
+    local label="$1" name="$2" target="$3"; shift 3
     local o=() b=(); while [ "$1" != "--" ]; do o+=("$1"); shift; done; shift; b=("$@")
-    awk -v l="$label" -v n="$name" -v o="$(best "${o[@]}")" -v b="$(best "${b[@]}")" \
-        -v om="$(median "${o[@]}")" -v bm="$(median "${b[@]}")" \
-        'BEGIN { printf "%-32s ours %7.3f s  %-9s %7.3f s  ratio %5.2f   (medians %.3f / %.3f: %.2f)\n",
-                 l, o, n, b, o / b, om, bm, om / bm }'
+    awk -v l="$label" -v n="$name" -v t="$target" -v o="$(median "${o[@]}")" \
+        -v b="$(median "${b[@]}")" \
+        'BEGIN { printf "%-34s ours %7.3f s  %-9s %7.3f s  ratio %5.2f  target <= %s\n",
+                 l, o, n, b, o / b, t }'
 }
 echo
-row "(a) 1 GiB file, copy" "cp" "${a_ours[@]}" -- "${a_cp[@]}"
-row "(b) 10,000 files, copy" "CopyFileA" "${b_ours[@]}" -- "${b_bare[@]}"
-row "    (reference)" "cp -r" "${b_ours[@]}" -- "${b_cp[@]}"
-row "(c) 10,000 files, move (rename)" "MoveFileA" "${c_ours[@]}" -- "${c_bare[@]}"
-echo "best of each; ratio = our seconds / baseline seconds; targets: (a) <= 1.11 (0.9 of cp's speed), (b) and (c) <= 1.5"
+echo "medians: (a) of $samples copies per side, the others of $rounds; every sample is listed below"
+row "(a) 1 GiB file, copy" "cp" 0.85 "${a_ours[@]}" -- "${a_cp[@]}"
+if [ -z "$x_note" ]; then
+    row "(a') 1 GiB, tmpfs to disk" "cp" 0.9 "${x_ours[@]}" -- "${x_cp[@]}"
+else
+    echo "(a') 1 GiB, tmpfs to disk           $x_note"
+fi
+row "(b) 10,000 files, copy" "CopyFileA" 1.25 "${b_ours[@]}" -- "${b_bare[@]}"
+row "    (reference)" "cp -r" - "${b_ours[@]}" -- "${b_cp[@]}"
+row "(c) 10,000 files, move (rename)" "MoveFileA" 1.5 "${c_ours[@]}" -- "${c_bare[@]}"
+row "(d) 1 GiB stopped at half, resumed" "full copy" 0.6 "${d_resumed[@]}" -- "${d_full[@]}"
+echo "    resumed at byte(s): ${d_points[*]}; each result identical to its source"
+if [ "$e_point" = 0 ]; then
+    echo "(e) source changed after the stop at byte $stopped_at: started again at byte 0 ($e_seconds s), result $e_same"
+else
+    echo "(e) source changed after the stop at byte $stopped_at: RESUMED at byte $e_point, result $e_same"
+fi
 echo
-echo "samples (s): (a) ours ${a_ours[*]} | cp ${a_cp[*]}"
-echo "             (b) ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_cp[*]}"
-echo "             (c) ours ${c_ours[*]} | MoveFileA ${c_bare[*]}"
+echo "samples (s): (a)  ours ${a_ours[*]} | cp ${a_cp[*]}"
+[ -z "$x_note" ] && echo "             (a') ours ${x_ours[*]} | cp ${x_cp[*]}"
+echo "             (b)  ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_cp[*]}"
+echo "             (c)  ours ${c_ours[*]} | MoveFileA ${c_bare[*]}"
+echo "             (d)  resumed ${d_resumed[*]} | full ${d_full[*]}"

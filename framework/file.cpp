@@ -28,6 +28,9 @@ BOOL CFile::Open(const char* fileName, UINT openFlags) {
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     }
     m_hFile = CreateFileA(fileName, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Kept so the operations that follow report why (held, a folder, missing), not their own
+    // complaint about the missing handle; GetLastError stays as the open left it.
+    m_openError = IsOpen() ? ERROR_INVALID_HANDLE : GetLastError();
     return IsOpen();
 }
 
@@ -37,7 +40,7 @@ void CFile::ThrowLastError() const {
 
 void CFile::CheckOpen() const {
     if (!IsOpen()) {
-        CFileException::ThrowOsError(ERROR_INVALID_HANDLE, m_strFileName);
+        CFileException::ThrowOsError(m_openError, m_strFileName);
     }
 }
 

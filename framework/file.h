@@ -1,5 +1,6 @@
 // CFile: a binary file through one Win32 handle. Open reports failure only by its result;
-// every later operation on a file that is not open throws CFileException with its name.
+// every later operation on a file that is not open throws CFileException with its name and,
+// after a failed open, the system's reason for that failure.
 #pragma once
 
 #include <cstdint>
@@ -58,4 +59,5 @@ private:
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     CString m_strFileName;
+    DWORD m_openError = ERROR_INVALID_HANDLE; // reported while no handle is open
 };

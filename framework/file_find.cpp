@@ -1,14 +1,17 @@
 #include "framework/file_find.h"
 
 #include <cstring>
+#include <cwchar>
 
 BOOL CFileFind::FindFile(const char* pattern) {
     Close();
-    if (strlen(pattern) >= MAX_PATH) {
+    if (strlen(pattern) >= MAX_PATH || !IsExactAnsiName(pattern)) {
         return FALSE;
     }
-    m_search = FindFirstFileA(pattern, &m_next);
-    m_hasNext = m_search != INVALID_HANDLE_VALUE;
+    wchar_t widePattern[MAX_PATH]; // an ANSI character is never more than one wide one
+    ::MultiByteToWideChar(CP_ACP, 0, pattern, -1, widePattern, MAX_PATH);
+    m_search.Reset(::FindFirstFileW(widePattern, &m_next));
+    m_hasNext = m_search.Valid();
     return m_hasNext;
 }
 
@@ -17,7 +20,8 @@ BOOL CFileFind::FindNextFile() {
         return FALSE;
     }
     m_current = m_next;
-    m_hasNext = ::FindNextFileA(m_search, &m_next) != FALSE;
+    m_nameForm = ToAnsiName(m_current.cFileName, m_name, sizeof m_name);
+    m_hasNext = ::FindNextFileW(m_search.Get(), &m_next) != FALSE;
     return m_hasNext;
 }
 
@@ -25,14 +29,11 @@ BOOL CFileFind::IsDots() const {
     if (!IsDirectory()) {
         return FALSE;
     }
-    const char* name = m_current.cFileName;
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    const wchar_t* name = m_current.cFileName;
+    return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
 void CFileFind::Close() {
-    if (m_search != INVALID_HANDLE_VALUE) {
-        FindClose(m_search);
-        m_search = INVALID_HANDLE_VALUE;
-    }
+    m_search.Reset();
     m_hasNext = false;
 }

@@ -4,22 +4,65 @@
 #include <string_view>
 
 #include "framework/file_find.h"
+#include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
 #include "intake/bounded_join.h"
 
 namespace {
 
+// The folder a search pattern walks, identified on first need. Asking costs several
+// milliseconds under Wine (the volume's serial number), so it is asked only when a link
+// comes up: only a link can lead back into the folders of the walk.
+class ScannedFolder {
+public:
+    ScannedFolder(const char* pattern, const ScannedFolder* outer)
+        : m_pattern(pattern), m_outer(outer) {}
+
+    // True when `folder` is this folder or one it lies in.
+    bool HoldsAmongItsOuter(const FolderIdentity& folder) const {
+        for (const ScannedFolder* level = this; level != nullptr; level = level->m_outer) {
+            const FolderIdentity* identity = level->Identity();
+            if (identity != nullptr && *identity == folder) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Null when the folder cannot be opened for it; such a folder matches nothing.
+    const FolderIdentity* Identity() const {
+        if (!m_asked) {
+            m_asked = true;
+            // The folder: the pattern up to its last backslash, kept for a root ("E:\").
+            char folder[sizeof(TransferItem::source)];
+            const size_t slash = mbcs::LastBackslash(m_pattern);
+            if (slash != mbcs::npos) {
+                const size_t length = slash > 0 && m_pattern[slash - 1] == ':' ? slash + 1 : slash;
+                m_known = JoinInto(folder, sizeof folder, {std::string_view(m_pattern, length)}) &&
+                          GetFolderIdentity(folder, m_identity);
+            }
+        }
+        return m_known ? &m_identity : nullptr;
+    }
+
+    const char* m_pattern; // owned by the caller for the whole walk of this folder
+    const ScannedFolder* m_outer;
+    mutable bool m_asked = false;
+    mutable bool m_known = false;
+    mutable FolderIdentity m_identity;
+};
+
 // On the heap: a deep walk recurses once per level, and further drops may run nested
 // inside it, so each level keeps its stack frame small.
 struct ScanLevel {
     CFileFind find;
-    char subPattern[1024];
-    char subPrefix[1024];
+    char subPattern[sizeof(TransferItem::source)];
+    char subPrefix[sizeof(TransferItem::source)];
 };
 
-} // namespace
-
-void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix) {
+void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
+                 const ScannedFolder& scanned) {
     const auto level = std::make_unique<ScanLevel>();
     CFileFind& find = level->find;
     if (!find.FindFile(pattern)) {
@@ -38,10 +81,16 @@ void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix)
         if (find.IsDots()) {
             continue;
         }
+        if (find.GetNameForm() == AnsiName::kLossy) {
+            session.LeaveOutNotAnsi();
+            continue;
+        }
         const std::string_view entry(find.GetFileNamePtr());
         if (find.IsDirectory()) {
-            // A sub-pattern that does not fit could not be searched either (over 259 bytes).
-            if (!JoinInto(level->subPattern, sizeof level->subPattern,
+            // A sub-pattern that does not fit could not be searched either (over 259 bytes),
+            // nor could one whose name alone is too long.
+            if (find.GetNameForm() == AnsiName::kTooLong ||
+                !JoinInto(level->subPattern, sizeof level->subPattern,
                           {folder, entry, "\\", mask})) {
                 continue;
             }
@@ -49,7 +98,24 @@ void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix)
                 session.LeaveOut();
                 continue;
             }
-            ScanFolder(session, level->subPattern, level->subPrefix);
+            const ScannedFolder inner(level->subPattern, &scanned);
+            if (find.IsReparsePoint()) {
+                // A link to this folder or to one it lies in would never end: not entered.
+                FolderIdentity target;
+                char& maskSlash = level->subPattern[folder.size() + entry.size()];
+                maskSlash = '\0';
+                const bool known = GetFolderIdentity(level->subPattern, target);
+                maskSlash = '\\';
+                if (known && scanned.HoldsAmongItsOuter(target)) {
+                    session.LeaveOutLoop();
+                    continue;
+                }
+            }
+            ScanLevelOf(session, level->subPattern, level->subPrefix, inner);
+            continue;
+        }
+        if (find.GetNameForm() == AnsiName::kTooLong) {
+            session.LeaveOut();
             continue;
         }
         if (entry == "Thumbs.db") {
@@ -59,4 +125,11 @@ void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix)
                         static_cast<int32_t>(static_cast<uint32_t>(find.GetLength())));
     }
     find.Close();
+}
+
+} // namespace
+
+void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix) {
+    const ScannedFolder dropped(pattern, nullptr);
+    ScanLevelOf(session, pattern, prefix, dropped);
 }

@@ -3,18 +3,35 @@
 
 #include "framework/win32.h"
 
+// The entries of one drop that were skipped, by cause.
+struct LeftOutCounts {
+    int tooLong = 0;  // a path or name that does not fit its buffer or field
+    int notAnsi = 0;  // a name with no exact form in the ANSI code page
+    int loops = 0;    // a folder that leads back into one it lies in
+    int Total() const { return tooLong + notAnsi + loops; }
+};
+
 // The destination box is empty: the drop is refused.
 void ShowEmptyDestination(HWND owner);
 // The destination does not fit an item's field (1023 bytes): the drop is refused.
 void ShowDestinationTooLong(HWND owner);
-// Entries of one drop that were left out because a path or name did not fit.
-void ShowLeftOut(HWND owner, int count);
+// One box for the entries of one drop that were skipped: a line for each cause there was,
+// under that cause's caption, or under kLeftOutCaptionMixed when there were several.
+void ShowLeftOut(HWND owner, const LeftOutCounts& counts);
 
 inline constexpr char kEmptyDestinationCaption[] = "転送先を先に入力汁！";
 inline constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞﾙｱ";
 inline constexpr char kDestinationTooLongCaption[] = "転送先長すぎ！";
 inline constexpr char kDestinationTooLongText[] =
     " ∧　∧\n(゜Д゜＃)＜転送先は1023バイトまでにしる！";
+
+// The skipped entries' box: kLeftOutFace, then one line per cause (%d: how many).
+inline constexpr char kLeftOutFace[] = " ∧　∧\n(；゜Д゜)";
+inline constexpr char kLeftOutIndent[] = "\n　　　　　"; // about the face's width
 inline constexpr char kLeftOutCaption[] = "パス長すぎ！";
-// %d: how many entries were left out.
-inline constexpr char kLeftOutText[] = " ∧　∧\n(；゜Д゜)＜パスが長すぎて%d個取り込めなかったYO！";
+inline constexpr char kLeftOutLine[] = "＜パスが長すぎて%d個取り込めなかったYO！";
+inline constexpr char kNotAnsiCaption[] = "読めない名前！";
+inline constexpr char kNotAnsiLine[] = "＜この文字コードで書けない名前で%d個取り込めなかったYO！";
+inline constexpr char kLoopCaption[] = "フォルダがループ！";
+inline constexpr char kLoopLine[] = "＜自分の中に戻るフォルダを%d個飛ばしたYO！";
+inline constexpr char kLeftOutCaptionMixed[] = "取り込めないのがあった！";

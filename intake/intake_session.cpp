@@ -8,6 +8,22 @@
 IntakeSession::IntakeSession(IntakeWindow& window)
     : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{} {}
 
+IntakeSession::~IntakeSession() {
+    ShowQueueRows(m_window.queue);  // also when the walk ended early
+}
+
+void IntakeSession::Finish() {
+    ShowQueueRows(m_window.queue);
+    m_quiet.Release();
+}
+
+void IntakeSession::Pace(DWORD now) {
+    if (m_quiet.Due(now)) {
+        ShowQueueRows(m_window.queue);
+        m_quiet.Show();
+    }
+}
+
 void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     memset(&m_item, 0, sizeof m_item);
     const CString& destination = m_window.destination;
@@ -24,13 +40,13 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     m_item.transferred = 0;
     m_item.mode = m_window.copyFlag;
     m_quiet.BeforeInsert();
-    AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn);
-    m_quiet.Pace(::GetTickCount());
+    AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater);
+    Pace(::GetTickCount());
 }
 
 void IntakeSession::BetweenEntries() {
     const DWORD now = ::GetTickCount();
-    m_quiet.Pace(now);
+    Pace(now);
     // A test may ask for a look whatever the pacing, so that a message it posts is certain
     // to be handled in the middle of the walk.
     const bool lookNow = test_hooks::Reach(test_hooks::Place::kScanStep);
@@ -52,6 +68,7 @@ void IntakeSession::BetweenEntries() {
     if (m_quiet.IsGuardTick(message)) {
         return;
     }
+    ShowQueueRows(m_window.queue);  // the handler sees every row taken in so far
     m_quiet.EnterDispatch();
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);

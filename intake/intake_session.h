@@ -1,5 +1,5 @@
 // IntakeSession: one drop being taken in. It builds each item from the window's fields as
-// they stand at that moment, counts the entries left out because they do not fit, and paces
+// they stand at that moment, counts the entries left out (by cause), and paces
 // the message looks and list repaints of a long walk. A drop that runs inside another drop's
 // scan has a session of its own.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "intake/drop_intake.h"
+#include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
 #include "transfer/transfer_item.h"
 
@@ -17,6 +18,7 @@ public:
     using Parts = std::initializer_list<std::string_view>;
 
     explicit IntakeSession(IntakeWindow& window);
+    ~IntakeSession();
     IntakeSession(const IntakeSession&) = delete;
     IntakeSession& operator=(const IntakeSession&) = delete;
 
@@ -24,25 +26,34 @@ public:
     // destination and copy flag from the window now. An entry whose source, name or
     // destination does not fit its field is left out and counted instead.
     void AddItem(Parts source, Parts name, int32_t size);
-    void LeaveOut() { ++m_leftOut; }
-    int LeftOut() const { return m_leftOut; }
+    void LeaveOut() { ++m_leftOut.tooLong; }
+    // An entry whose name has no exact ANSI form, and a folder that leads back into one the
+    // walk is inside: skipped and counted.
+    void LeaveOutNotAnsi() { ++m_leftOut.notAnsi; }
+    void LeaveOutLoop() { ++m_leftOut.loops; }
+    const LeftOutCounts& LeftOut() const { return m_leftOut; }
 
     // Between two folder entries: when a few milliseconds have passed since the last look,
     // one pending message of this thread is removed, translated and dispatched (the dialog's
-    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals.
+    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals, and
+    // the list view has them all before a message is dispatched.
     void BetweenEntries();
 
-    // The walk is over: the list paints normally again before anything else is shown.
-    void Finish() { m_quiet.Release(); }
+    // The walk is over: the list has every row and paints normally again before anything
+    // else is shown.
+    void Finish();
 
     // Looking at the queue costs about as much as taking in dozens of entries under Wine.
     static constexpr DWORD kLookEveryMs = 5;
 
 private:
+    // Shows the rows taken in so far when they are due.
+    void Pace(DWORD now);
+
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
-    int m_leftOut = 0;
+    LeftOutCounts m_leftOut;
     bool m_looked = false;
     bool m_quitSeen = false;
     DWORD m_lastLook = 0;

@@ -34,20 +34,24 @@ void QuietList::BeforeInsert() {
     }
 }
 
-void QuietList::Pace(DWORD now) {
-    if (m_unshown && now - m_shownAt >= m_showEvery) {
-        RedrawOn(true);
-    }
-}
+bool QuietList::Due(DWORD now) const { return m_unshown && now - m_shownAt >= m_showEvery; }
 
 void QuietList::LeaveDispatch() {
     m_dispatching = false;
     m_off = false;
 }
 
-bool QuietList::IsGuardTick(const MSG& message) const {
-    return message.message == WM_TIMER && message.hwnd == nullptr &&
-           message.lParam == reinterpret_cast<LPARAM>(&OnGuardTimer);
+bool QuietList::IsGuardTick(const MSG& message) {
+    if (message.message != WM_TIMER || message.hwnd != nullptr) {
+        return false;
+    }
+    // Known by its id: Wine does not hand the timer's procedure back in lParam.
+    for (const QuietList* quiet = t_innermost; quiet != nullptr; quiet = quiet->m_outer) {
+        if (quiet->m_guard != 0 && message.wParam == quiet->m_guard) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void QuietList::RedrawOn(bool paintNow) {

@@ -19,15 +19,17 @@ public:
     void Release();
     // Before a row goes in: redraw off.
     void BeforeInsert();
-    // Shows the rows inserted so far when the interval has passed.
-    void Pace(DWORD now);
+    // True when rows inserted since the last show are due to be shown (the interval has
+    // passed); Show then repaints the list with them.
+    bool Due(DWORD now) const;
+    void Show() { RedrawOn(true); }
 
     // Around the dispatch of a message of the scan. Other code may change the redraw state
     // meanwhile, so it is set again before the next row.
     void EnterDispatch() { m_dispatching = true; }
     void LeaveDispatch();
     // A tick of a guard timer (of any drop), which scans do not dispatch.
-    bool IsGuardTick(const MSG& message) const;
+    static bool IsGuardTick(const MSG& message);
 
     static constexpr DWORD kShowEveryMs = 150;
     static constexpr DWORD kGuardEveryMs = 200;

@@ -44,20 +44,21 @@ size_t RecordsPresent(int32_t count, ULONGLONG length) {
     return static_cast<size_t>(std::min<ULONGLONG>(whole, static_cast<ULONGLONG>(count)));
 }
 
-// Keeps the list view from repainting row by row while many rows go in; one repaint follows
-// at the end.
+// Keeps the list view from repainting row by row while many rows go in; the rows are shown,
+// and one repaint follows, at the end.
 class RedrawPause {
 public:
-    explicit RedrawPause(CListCtrl& list) : m_list(list) { m_list.SetRedraw(FALSE); }
+    explicit RedrawPause(QueueView& view) : m_view(view) { m_view.list.SetRedraw(FALSE); }
     ~RedrawPause() {
-        m_list.SetRedraw(TRUE);
-        m_list.Invalidate();
+        ShowQueueRows(m_view);
+        m_view.list.SetRedraw(TRUE);
+        m_view.list.Invalidate();
     }
     RedrawPause(const RedrawPause&) = delete;
     RedrawPause& operator=(const RedrawPause&) = delete;
 
 private:
-    CListCtrl& m_list;
+    QueueView& m_view;
 };
 
 } // namespace
@@ -81,7 +82,7 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView
         return;
     }
     queue.items.Reserve(static_cast<int>(remaining));
-    const RedrawPause pause(queue.list);
+    const RedrawPause pause(queue);
     std::vector<TransferItem> batch(std::min(remaining, kBatchRecords));
     while (remaining > 0) {
         const size_t wanted = std::min(remaining, batch.size());
@@ -90,7 +91,7 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, QueueView
         const size_t whole = bytes / sizeof(TransferItem);
         for (size_t i = 0; i < whole; ++i) {
             TerminateStrings(batch[i]);
-            AddQueueRow(queue, batch[i], RowTexts::kComputed);
+            AddQueueRow(queue, batch[i], RowTexts::kComputed, RowCount::kLater);
         }
         if (whole < wanted) {
             return; // the file ended inside a record

@@ -1,53 +1,19 @@
 #include "transfer/copy_file.h"
 
 #include <algorithm>
-#include <malloc.h>
-
 #include <atomic>
 #include <cstring>
-#include <memory>
+
+#include "framework/scoped_handles.h"
+#include "transfer/chunk_reader.h"
+#include "transfer/copy_resume.h"
 
 namespace {
-
-// 1 MiB chunks keep the calls few and the buffer in the cache; a small file gets a small buffer.
-constexpr ULONGLONG kChunkSize = 1u << 20;
-constexpr ULONGLONG kSmallBuffer = 64u << 10;
-
-// A page-aligned buffer: the kernel copies between it and the page cache several times
-// faster than through a buffer at an odd offset within its page.
-constexpr size_t kPageSize = 4096;
-struct AlignedFree {
-    void operator()(char* block) const { _aligned_free(block); }
-};
-using AlignedBuffer = std::unique_ptr<char, AlignedFree>;
 
 // Attributes a copy carries over; the others describe how a file is stored, not what it is.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle() {
-        if (Valid()) {
-            ::CloseHandle(m_handle);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    BOOL Close() {
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle);
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // Volume and file id of an open file, laid out as the system's FILE_ID_INFO, which the SDK
 // headers declare only for newer targets than ours.
@@ -122,12 +88,60 @@ private:
     HANDLE m_target;
 };
 
+bool MoveTo(HANDLE file, ULONGLONG offset) {
+    return ::SetFilePointerEx(file, Large(offset), nullptr, FILE_BEGIN) != FALSE;
+}
+
+// Opened without truncating: an existing target is cut only once it is known not to be the
+// source under another spelling of its path. A restartable copy also reads the target, to
+// check a partial one; where reading is not allowed it goes without resuming.
+HANDLE OpenTarget(LPCSTR newName, DWORD disposition, bool readable) {
+    constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    if (readable) {
+        const HANDLE target = ::CreateFileA(newName, kAccess | GENERIC_READ, 0, nullptr,
+                                            disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (target != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) {
+            return target;
+        }
+    }
+    return ::CreateFileA(newName, kAccess, 0, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN,
+                         nullptr);
+}
+
+// Makes an existing target ready to be written: refused when it is the source itself or
+// read-only, then either taken up at `resumeAt` or cut to nothing. Returns ERROR_SUCCESS or why
+// not.
+DWORD TakeExistingTarget(HANDLE source, const FILE_BASIC_INFO& sourceBasic, ULONGLONG sourceLength,
+                         HANDLE target, bool restartable, ULONGLONG& resumeAt) {
+    FileIdentity sourceId, targetId;
+    FILE_BASIC_INFO targetBasic;
+    if (!Identify(source, sourceId) || !Identify(target, targetId) ||
+        !::GetFileInformationByHandleEx(target, FileBasicInfo, &targetBasic, sizeof targetBasic)) {
+        return ::GetLastError();
+    }
+    if (SameFile(sourceId, targetId)) {
+        return ERROR_SHARING_VIOLATION;
+    }
+    // As the system copy: a read-only target is refused, also where the file system would let
+    // this process write it anyway.
+    if (targetBasic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        return ERROR_ACCESS_DENIED;
+    }
+    resumeAt =
+        restartable ? ResumePoint(source, sourceBasic, sourceLength, target, targetBasic) : 0;
+    if (resumeAt == 0 && (!MoveTo(source, 0) || !MoveTo(target, 0) || !::SetEndOfFile(target))) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
 // Returns ERROR_SUCCESS or the error the copy ends with; every handle is closed on return.
 DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID data, LPBOOL cancel,
            DWORD flags, CopyDurability durability) {
     if (CancelSet(cancel)) {
         return ERROR_REQUEST_ABORTED; // stopped before it began: an existing target stays whole
     }
+    const bool restartable = (flags & COPY_FILE_RESTARTABLE) != 0;
     // Readers only beside us: nobody changes the source under the copy, and opening the
     // source itself as the target for writing fails here already.
     FileHandle source(::CreateFileA(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -142,68 +156,59 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         !::GetFileSizeEx(source.Get(), &sourceSize)) {
         return ::GetLastError();
     }
+    const ULONGLONG sourceLength = static_cast<ULONGLONG>(sourceSize.QuadPart);
 
-    // Opened without truncating: an existing target is cut only once it is known not to be
-    // the source under another spelling of its path.
     const DWORD disposition = (flags & COPY_FILE_FAIL_IF_EXISTS) ? CREATE_NEW : OPEN_ALWAYS;
-    FileHandle target(::CreateFileA(newName, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                    disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle target(OpenTarget(newName, disposition, restartable));
     if (!target.Valid()) {
         const DWORD error = ::GetLastError();
         return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
     }
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        FileIdentity sourceId, targetId;
-        FILE_BASIC_INFO targetBasic;
-        if (!Identify(source.Get(), sourceId) || !Identify(target.Get(), targetId) ||
-            !::GetFileInformationByHandleEx(target.Get(), FileBasicInfo, &targetBasic,
-                                            sizeof targetBasic)) {
-            return ::GetLastError();
-        }
-        if (SameFile(sourceId, targetId)) {
-            return ERROR_SHARING_VIOLATION;
-        }
-        // As the system copy: a read-only target is refused, also where the file system
-        // would let this process write it anyway.
-        if (targetBasic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-            return ERROR_ACCESS_DENIED;
-        }
-        if (!::SetEndOfFile(target.Get())) {
-            return ::GetLastError();
-        }
-    }
-
-    ULONGLONG total = static_cast<ULONGLONG>(sourceSize.QuadPart);
-    const size_t bufferSize =
-        static_cast<size_t>(std::min(kChunkSize, std::max(kSmallBuffer, total + 1)));
-    const AlignedBuffer buffer(static_cast<char*>(_aligned_malloc(bufferSize, kPageSize)));
-    if (!buffer) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-
-    Progress progress(routine, data, source.Get(), target.Get());
-    Progress::Next next = progress.Report(total, 0, CALLBACK_STREAM_SWITCH);
     ULONGLONG done = 0;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        const DWORD error = TakeExistingTarget(source.Get(), sourceBasic, sourceLength,
+                                               target.Get(), restartable, done);
+        if (error != ERROR_SUCCESS) {
+            return error;
+        }
+    }
+
+    // A restartable copy that stops part-way keeps its partial target for the next attempt.
+    const auto stopped = [&](DWORD error) {
+        if (restartable) {
+            StampPartialTarget(target.Get(), sourceBasic, sourceLength);
+        }
+        return error;
+    };
+
+    ULONGLONG total = sourceLength;
+    ChunkReader reader(source.Get(), sourceLength - done);
+    if (!reader.Ready()) {
+        return stopped(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    Progress progress(routine, data, source.Get(), target.Get());
+    Progress::Next next = progress.Report(total, done, CALLBACK_STREAM_SWITCH);
     while (next == Progress::Next::kGoOn) {
-        if (CancelSet(cancel)) {
-            return ERROR_REQUEST_ABORTED;
+        const ChunkReader::Chunk chunk = reader.Next();
+        if (chunk.error != ERROR_SUCCESS) {
+            return stopped(chunk.error);
         }
-        DWORD got = 0;
-        if (!::ReadFile(source.Get(), buffer.get(), static_cast<DWORD>(bufferSize), &got,
-                        nullptr)) {
-            return ::GetLastError();
-        }
-        if (got == 0) {
+        // A stop after the last chunk finishes the copy: a target holding every byte but not
+        // the source's attributes and time would pass for a finished one.
+        if (chunk.size == 0) {
             break;
         }
+        if (CancelSet(cancel)) {
+            return stopped(ERROR_REQUEST_ABORTED);
+        }
         DWORD written = 0;
-        if (!::WriteFile(target.Get(), buffer.get(), got, &written, nullptr)) {
-            return ::GetLastError();
+        if (!::WriteFile(target.Get(), chunk.data, chunk.size, &written, nullptr)) {
+            return stopped(::GetLastError());
         }
-        if (written != got) {
-            return ERROR_DISK_FULL;
+        if (written != chunk.size) {
+            return stopped(ERROR_DISK_FULL);
         }
-        done += got;
+        done += written;
         total = std::max(total, done); // the source grew since it was opened
         next = progress.Report(total, done, CALLBACK_CHUNK_FINISHED);
     }
@@ -213,12 +218,17 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return ERROR_REQUEST_ABORTED;
     }
     if (next == Progress::Next::kStop) {
-        return ERROR_REQUEST_ABORTED;
+        return stopped(ERROR_REQUEST_ABORTED);
     }
 
-    // Times and attributes are a courtesy; the data is what must not fail silently.
+    // Times and attributes are a courtesy; the data is what must not fail silently. The access
+    // time is now's, so a finished copy never keeps a stamp of an earlier partial one.
     FILE_BASIC_INFO basic{}; // zero times are left as they are
     basic.LastWriteTime = sourceBasic.LastWriteTime;
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    basic.LastAccessTime.LowPart = now.dwLowDateTime;
+    basic.LastAccessTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
     basic.FileAttributes = sourceBasic.FileAttributes & kCarriedAttributes;
     if (basic.FileAttributes == 0) {
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;

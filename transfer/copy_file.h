@@ -12,10 +12,15 @@ enum class CopyDurability {
 
 // Copies `existing` to `newName`, replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS
 // is given. The progress routine gets stream byte counts; `cancel` is read between chunks and
-// a stop fails with ERROR_REQUEST_ABORTED. Attributes and the last-write time are carried over.
-// A failure or a stop leaves the partial target in place (PROGRESS_CANCEL deletes it). The
-// source is never written: a target that is the source itself fails before anything is
-// written. TRUE only when every byte is written and the target closed without error.
+// a stop fails with ERROR_REQUEST_ABORTED (after the last chunk it comes too late: the copy
+// finishes). Attributes and the last-write time are carried over.
+// A failure or a stop leaves the partial target in place (PROGRESS_CANCEL deletes it). With
+// COPY_FILE_RESTARTABLE the partial target is flushed and stamped, and a later call with the
+// same source and target goes on where it stopped when the target is provably the unchanged
+// source's prefix (transfer/copy_resume.h); the first progress report then carries the resume
+// point. The source is never written: a target that is the source itself fails before
+// anything is written. TRUE only when every byte is written and the target closed without
+// error. Reading runs ahead of writing on a thread of its own for files of several chunks.
 BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress, LPVOID data,
                           LPBOOL cancel, DWORD flags,
                           CopyDurability durability = CopyDurability::kBuffered);

@@ -2,13 +2,19 @@
 
 #include "transfer/row_texts.h"
 
-void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts) {
+void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount) {
     view.items.Append(item);
     const int count = view.items.Count();
     const TransferList::Entry stored = view.items.At(count - 1);
     stored->shownSize = stored->item.size;
     stored->shownTransferred = texts == RowTexts::kComputed ? LoadTransferred(stored->item) : 0;
-    view.list.SetItemCountEx(count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (rowCount == RowCount::kNow) {
+        ShowQueueRows(view);
+    }
+}
+
+void ShowQueueRows(QueueView& view) {
+    view.list.SetItemCountEx(view.items.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 void RefreshQueueRow(QueueView& view, int index) {

@@ -19,9 +19,18 @@ struct QueueView {
 
 enum class RowTexts { kTakenIn, kComputed };
 
+// When the list view learns of a new row. Setting its row count costs microseconds under
+// Wine, as much as taking in the row, so a long intake or load adds its rows with kLater and
+// shows them with ShowQueueRows at intervals and before anything else can look at the list.
+enum class RowCount { kNow, kLater };
+
 // Appends the item and its row: name, size, then "0" "0" on intake or the computed
 // transferred and percentage on restore, destination and type label.
-void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts);
+void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts,
+                 RowCount rowCount = RowCount::kNow);
+
+// The list view gets as many rows as the queue holds items.
+void ShowQueueRows(QueueView& view);
 
 // Takes the current size and transferred count into row `index`, repainting it if they changed.
 void RefreshQueueRow(QueueView& view, int index);

@@ -36,6 +36,7 @@ void TransferList::Remove(int index) {
     removed = std::move(m_entries[static_cast<size_t>(index)]);
     m_entries.erase(m_entries.begin() + index);
     m_count.store(static_cast<int32_t>(m_entries.size()));
+    m_removals.fetch_add(1);
     CursorAfterRemoval(index);
 }
 

@@ -19,6 +19,8 @@ struct QueuedItem {
     // What the list view shows in columns 1 and 2 (window's thread only).
     int32_t shownSize = 0;
     int32_t shownTransferred = 0;
+    // The transferred count the refresh's running totals hold for it (window's thread only).
+    int32_t countedTransferred = 0;
 };
 
 int32_t LoadTransferred(const TransferItem& item);
@@ -36,6 +38,8 @@ public:
     Entry At(int index) const;     // null when out of range
     int Count() const { return m_count.load(); }
     void Reserve(int count);
+    // How many removals there have been: rows moved when it changed.
+    uint32_t Removals() const { return m_removals.load(); }
 
     // The run's cursor: the index of the entry a run is at, kept right by Remove under the
     // list's lock, so a removal never makes the run skip, repeat or lose an entry. A removal
@@ -61,4 +65,5 @@ private:
     std::atomic<int32_t> m_count{0};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
     bool m_cursorEntryRemoved = false; // under the lock
+    std::atomic<uint32_t> m_removals{0};
 };

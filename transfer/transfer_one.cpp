@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
@@ -16,13 +17,25 @@ bool CancelSet(BOOL& cancel) {
     return std::atomic_ref<BOOL>(cancel).load() != 0;
 }
 
-// A failing query lets the copy go ahead; the copy then reports its own failure.
-bool FreeSpaceCheckPasses(const TransferItem& item) {
+// The length of the file at `target`, 0 when there is none.
+ULONGLONG ExistingLength(const char* target) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(target, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// A failing query lets the copy go ahead; the copy then reports its own failure. The target is
+// looked at only when the free bytes alone would not do, which spares small files the query.
+bool FreeSpaceCheckPasses(const TransferItem& item, const char* target) {
     ULARGE_INTEGER available;
     if (!::GetDiskFreeSpaceExA(item.destination, &available, nullptr, nullptr)) {
         return true;
     }
-    return FreeSpaceSuffices(available.QuadPart, item.size);
+    return FreeSpaceSuffices(available.QuadPart, 0, item.size) ||
+           FreeSpaceSuffices(available.QuadPart, ExistingLength(target), item.size);
 }
 
 bool Terminated(const char* field, size_t width) {
@@ -73,7 +86,7 @@ BOOL CopyItem(TransferItem& item, const char* target, RunContext& run, CopyDurab
 // Copies with the free-space check first; a move flushes the copy before deleting its source.
 TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
                                    RunContext& run, bool move) {
-    if (!FreeSpaceCheckPasses(item)) {
+    if (!FreeSpaceCheckPasses(item, target)) {
         run.reporter.DiskSpaceShort(item);
         return TransferOutcome::kFailed;
     }
@@ -81,7 +94,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     BOOL copied = CopyItem(item, target, run, durability);
     if (!copied && !CancelSet(run.cancel) && folder.WalkAgainAfter(::GetLastError())) {
         // The destination may have vanished with the folder, and its free space with it.
-        if (!FreeSpaceCheckPasses(item)) {
+        if (!FreeSpaceCheckPasses(item, target)) {
             run.reporter.DiskSpaceShort(item);
             return TransferOutcome::kFailed;
         }
@@ -121,6 +134,12 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     memcpy(target, item.destination, destinationLength);
     target[destinationLength] = '\\';
     memcpy(target + destinationLength + 1, item.name, nameLength + 1);
+    // A path with bytes the code page does not define (a damaged or hand-made state file)
+    // would be read as another name, which may be another file: never copy, move or replace it.
+    if (!IsExactAnsiName(item.source) || !IsExactAnsiName(target)) {
+        run.reporter.CopyFailed(item);
+        return TransferOutcome::kFailed;
+    }
 
     const size_t lastBackslash = mbcs::LastBackslash(target);
     TargetFolder folder(lastBackslash == mbcs::npos ? std::string()
@@ -155,9 +174,11 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
     return PROGRESS_CONTINUE;
 }
 
-bool FreeSpaceSuffices(ULONGLONG freeBytes, int32_t size) {
-    if ((freeBytes >> 32) != 0) {
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size) {
+    const ULONGLONG room =
+        freeBytes > ~0ull - reusedBytes ? ~0ull : freeBytes + reusedBytes; // never wraps
+    if ((room >> 32) != 0) {
         return true;
     }
-    return static_cast<uint32_t>(freeBytes) > static_cast<uint32_t>(size);
+    return static_cast<uint32_t>(room) > static_cast<uint32_t>(size);
 }

@@ -43,6 +43,7 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalT
                                    DWORD streamNumber, DWORD reason, HANDLE source,
                                    HANDLE destination, LPVOID data);
 
-// The free-space rule: passes with 4 GiB or more free, or when the low 32 bits of the free
-// figure, unsigned, are strictly greater than size taken as unsigned.
-bool FreeSpaceSuffices(ULONGLONG freeBytes, int32_t size);
+// The free-space rule: the room is the free bytes plus the bytes of an existing target, which
+// the copy replaces or resumes in place. Passes with 4 GiB or more of room, or when the low 32
+// bits of the room, unsigned, are strictly greater than size taken as unsigned.
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size);

@@ -85,6 +85,7 @@ void TransferRun::Start() {
     m_button = m_window.GetDlgItem(m_buttonId);
     m_workerActive.store(true);
     m_running.store(1); // before the thread exists, so a press right after this is a Stop
+    ++m_starts;
     // Started suspended so it cannot end and delete itself before it is ours to wait for.
     CWinThread* thread =
         AfxBeginThread(TransferWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);

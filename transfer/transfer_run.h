@@ -56,6 +56,9 @@ public:
     // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
 
+    // How many runs have been started (window's thread only).
+    uint32_t Starts() const { return m_starts; }
+
 private:
     friend struct TransferRunProbe; // tests and benchmarks pose run states with it
 
@@ -80,4 +83,5 @@ private:
     std::unique_ptr<CWinThread> m_worker; // window's thread only
     bool m_startPending = false;          // window's thread only
     bool m_startDropped = false;          // window's thread only
+    uint32_t m_starts = 0;                // window's thread only
 };

@@ -1,11 +1,12 @@
 #include "ui/transfer_dlg.h"
 
-#include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include <shlobj.h>
 
 #include "framework/file.h"
+#include "framework/file_exception.h"
 #include "framework/scoped_handles.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
@@ -13,6 +14,7 @@
 #include "state/field_text.h"
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
+#include "ui/close_question.h"
 
 namespace {
 
@@ -34,6 +36,18 @@ struct ColumnSpec {
 constexpr ColumnSpec kColumns[] = {
     {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50}, {"転送サイズ", LVCFMT_LEFT, 50},
     {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
+};
+
+// Counts a drop in progress for as long as its handler runs, however it ends.
+class DropInProgress {
+public:
+    explicit DropInProgress(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DropInProgress() { --m_depth; }
+    DropInProgress(const DropInProgress&) = delete;
+    DropInProgress& operator=(const DropInProgress&) = delete;
+
+private:
+    int& m_depth;
 };
 
 // Opens the folder browser on the folder in the buffer it was given.
@@ -122,20 +136,40 @@ BOOL CTransferDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CTransferDlg::OnCancel() {
-    if (m_run.IsRunning() || m_closeWaiting) {
+    if (m_run.IsRunning() || m_closing) {
         return;
     }
+    if (m_dropDepth > 0) {
+        // The drop goes on adding rows after this handler: the close waits until the
+        // outermost drop has ended, so the save holds all of them.
+        m_closePending = true;
+        return;
+    }
+    m_closing = true;
+    const bool end = WaitForWorkerAndSave();
+    m_closing = false;
+    if (end) {
+        CDialog::OnCancel();
+    }
+}
+
+bool CTransferDlg::WaitForWorkerAndSave() {
     if (m_run.WorkerActive()) {
         // A stopped worker still uses the list and the button: it must end before we do.
-        m_closeWaiting = true;
         m_run.WaitForWorker();
-        m_closeWaiting = false;
         if (m_run.IsRunning() || m_run.WorkerActive()) {
-            return;  // a new run was started while we waited
+            return false;  // a new run was started while we waited
         }
     }
-    SaveState(m_header, m_destination, m_items);
-    CDialog::OnCancel();
+    try {
+        SaveState(m_header, m_destination, m_items);
+        return true;
+    } catch (const CFileException& error) {
+        // The standard box as for any file error, then the user may still end the program:
+        // a save that keeps failing must not keep the window forever.
+        ReportFileException(error, m_hWnd);
+        return AskEndWithoutSaving(m_hWnd);
+    }
 }
 
 void CTransferDlg::OnSysCommand(UINT id, LPARAM) {
@@ -167,8 +201,27 @@ HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); 
 
 void CTransferDlg::OnDropFiles(HDROP drop) {
     IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
-    if (TakeDrop(window, drop)) {
+    bool passOn = false;
+    std::optional<CFileException> fileError;
+    {
+        const DropInProgress inDrop(m_dropDepth);
+        try {
+            passOn = TakeDrop(window, drop);
+        } catch (const CFileException& error) {
+            if (m_dropDepth > 1 || !m_closePending) {
+                throw;
+            }
+            fileError = error;  // reported here, as the framework would, before the close
+        }
+    }
+    if (fileError) {
+        ReportFileException(*fileError, m_hWnd);
+    } else if (passOn) {
         Default();
+    }
+    if (m_dropDepth == 0 && m_closePending) {
+        m_closePending = false;
+        OnCancel();  // refused like any close when a run was started meanwhile
     }
 }
 
@@ -204,19 +257,12 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     QueueView queue = Queue();
     if (m_run.TakeEnded()) {
-        const int count = m_items.Count();
-        for (int i = 0; i < count; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
-        // The index may stand at count for a moment; a Delete moves it with its entry.
-        const int last = std::min(m_run.CurrentIndex(), m_items.Count() - 1);
-        for (int i = 0; i <= last; ++i) {
-            RefreshQueueRow(queue, i);
-        }
+        m_refresh.RefreshRunRows(queue, m_run.Starts(), m_run.CurrentIndex());
     }
-    ShowQueueTotals(queue);
+    m_refresh.ShowTotals(queue, m_run.Starts(), m_run.WorkerActive());
     UpdateData(FALSE);
     Default();
 }
@@ -242,7 +288,8 @@ void CTransferDlg::OnShrink() {
 
 void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
     const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(header);
-    if (key->wVKey == VK_DELETE) {
+    // While a close waits for a drop, the queue stays as the user left it when closing.
+    if (key->wVKey == VK_DELETE && !m_closePending) {
         const int mark = m_list.GetSelectionMark();
         if (mark != -1) {
             QueueView queue = Queue();

@@ -6,6 +6,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
+#include "transfer/queue_refresh.h"
 #include "transfer/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
@@ -51,5 +52,12 @@ protected:
     void OnListGetDispInfo(NMHDR* header, LRESULT* result);
 
 private:
-    bool m_closeWaiting = false;  // a close is waiting for a stopped worker
+    // Waits for a stopped worker, then saves; true when the window may end (saved, or the
+    // user chose to end without saving).
+    bool WaitForWorkerAndSave();
+
+    bool m_closing = false;       // a close is waiting for a stopped worker or the user
+    int m_dropDepth = 0;          // drops in progress, nested ones included
+    bool m_closePending = false;  // a close waits for the outermost drop to end
+    QueueRefresh m_refresh;       // the one-second refresh's memory between ticks
 };

@@ -17,17 +17,27 @@ TEST(CodePage, AnsiCodePageIsShiftJis) {
     EXPECT_EQ(static_cast<unsigned char>(katakana.GetString()[1]), 0x5C);
 }
 
-// Every operation on a file whose open failed throws, naming the file.
-TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
-    TempFolder folder;
-    const std::string missing = folder / "missing\\nothing.bin";
-    const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
+namespace {
+
+// Every operation that needs the file open, by name.
+const std::vector<std::pair<const char*, std::function<void(CFile&)>>>& OperationsOnAFile() {
+    static const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
         {"GetLength", [](CFile& file) { file.GetLength(); }},
         {"Read", [](CFile& file) { char byte; file.Read(&byte, 1); }},
         {"Write", [](CFile& file) { file.Write("x", 1); }},
         {"Seek", [](CFile& file) { file.Seek(0, CFile::begin); }},
         {"Flush", [](CFile& file) { file.Flush(); }},
     };
+    return operations;
+}
+
+}  // namespace
+
+// Every operation on a file whose open failed throws, naming the file.
+TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
+    TempFolder folder;
+    const std::string missing = folder / "missing\\nothing.bin";
+    const auto& operations = OperationsOnAFile();
     for (const auto& [name, operation] : operations) {
         CFile file;
         EXPECT_FALSE(file.Open(missing.c_str(), CFile::modeRead));
@@ -38,6 +48,57 @@ TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
             EXPECT_EQ(std::string(error.m_strFileName), missing) << name;
             EXPECT_NE(std::string(error.GetErrorMessage()).find(missing), std::string::npos) << name;
         }
+    }
+}
+
+// A failed open keeps the system's reason, and every later operation reports that reason
+// rather than complaining about the handle the open never gave.
+TEST(CFileTest, OperationsAfterFailedOpenReportTheOpensReason) {
+    TempFolder folder;
+    WriteFileBytes(folder / "held.dat", "data");
+    MakeFolders(folder / "folder.dat");
+    const HANDLE held = CreateFileA((folder / "held.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::string path;
+        UINT flags;
+        DWORD reason;
+    };
+    const Case cases[] = {
+        {folder / "held.dat", CFile::modeRead, ERROR_SHARING_VIOLATION},
+        {folder / "held.dat", CFile::modeCreate | CFile::modeWrite, ERROR_SHARING_VIOLATION},
+        {folder / "folder.dat", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead,
+         ERROR_ACCESS_DENIED},
+        {folder / "missing.dat", CFile::modeRead, ERROR_FILE_NOT_FOUND},
+        {folder / "none\\missing.dat", CFile::modeRead, ERROR_PATH_NOT_FOUND},
+    };
+    const auto& operations = OperationsOnAFile();
+    for (const Case& test : cases) {
+        CFile file;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(file.Open(test.path.c_str(), test.flags)) << test.path;
+        EXPECT_EQ(GetLastError(), test.reason) << "the open must leave the system's error";
+        for (const auto& [name, operation] : operations) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            try {
+                operation(file);
+                ADD_FAILURE() << name << " did not throw";
+            } catch (const CFileException& error) {
+                EXPECT_EQ(error.m_lOsError, test.reason) << test.path << " " << name;
+            }
+        }
+    }
+    CloseHandle(held);
+    // A later open that succeeds, then a close: the old reason is gone.
+    CFile file;
+    ASSERT_TRUE(file.Open((folder / "held.dat").c_str(), CFile::modeRead));
+    file.Close();
+    try {
+        file.GetLength();
+        ADD_FAILURE() << "GetLength on a closed file did not throw";
+    } catch (const CFileException& error) {
+        EXPECT_EQ(error.m_lOsError, static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
 }
 

@@ -75,37 +75,8 @@ int IntakeWindowThread::ProgressPos() {
 
 namespace {
 
-void Walk(const std::string& folder, const std::string& prefix, std::vector<WalkEntry>& out) {
-    WIN32_FIND_DATAA found;
-    const std::string pattern = folder + "\\*.*";
-    if (pattern.size() > 259) {
-        return;
-    }
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Walk(folder + "\\" + name, prefix + "\\" + name, out);
-        } else if (name != "Thumbs.db") {
-            out.push_back({prefix + "\\" + name, folder + "\\" + name,
-                           static_cast<int32_t>(found.nFileSizeLow)});
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 std::wstring LongWide(const std::string& path) {
-    std::wstring wide(path.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
-                                           static_cast<int>(wide.size()));
-    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
-    return L"\\\\?\\" + wide;
+    return L"\\\\?\\" + Wide(path);
 }
 
 } // namespace
@@ -124,12 +95,6 @@ std::vector<std::string> NamesOf(const std::vector<WalkEntry>& entries) {
         names.push_back(entry.name);
     }
     return names;
-}
-
-std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix) {
-    std::vector<WalkEntry> entries;
-    Walk(folder, prefix, entries);
-    return entries;
 }
 
 void MakeLongPathFolders(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/intake/intake_dialog.h"
+#include "tests/support/folder_walk.h"
 #include "tests/support/window_test.h"
 
 namespace intake_test {
@@ -42,17 +43,11 @@ private:
     std::unique_ptr<testing_support::DialogThread> m_thread;
 };
 
-struct WalkEntry {
-    std::string name;
-    std::string source;
-    int32_t size;
-};
+using testing_support::ExpectedWalk;
+using testing_support::WalkEntry;
 
 std::vector<std::string> NamesOf(const std::vector<ItemSnapshot>& items);
 std::vector<std::string> NamesOf(const std::vector<WalkEntry>& entries);
-
-// The items a folder should give, in the order the system's search returns its entries.
-std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix);
 
 // Creates a file (and its folders) through the wide functions, so paths beyond 259 bytes work.
 void WriteLongPathFile(const std::string& path, size_t size = 0);

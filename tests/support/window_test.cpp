@@ -136,24 +136,34 @@ bool DialogThread::Sync() {
     return woke == WAIT_OBJECT_0;
 }
 
-HDROP MakeDrop(const std::vector<std::string>& paths) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) {
-        bytes += path.size() + 1;
+namespace {
+
+// DROPFILES, then the NUL-terminated paths and a final NUL, in the shell's memory kind.
+template <typename Char>
+HDROP BuildDrop(const std::vector<std::basic_string<Char>>& paths) {
+    size_t bytes = sizeof(DROPFILES) + sizeof(Char);
+    for (const auto& path : paths) {
+        bytes += (path.size() + 1) * sizeof(Char);
     }
     const HGLOBAL memory = GlobalAlloc(GHND, bytes);
     auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
     header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    char* cursor = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        memcpy(cursor, path.c_str(), path.size() + 1);
+    header->fWide = sizeof(Char) > 1;
+    auto* cursor = reinterpret_cast<Char*>(reinterpret_cast<char*>(header) + sizeof(DROPFILES));
+    for (const auto& path : paths) {
+        memcpy(cursor, path.c_str(), (path.size() + 1) * sizeof(Char));
         cursor += path.size() + 1;
     }
-    *cursor = '\0';
+    *cursor = 0;
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
+
+}  // namespace
+
+HDROP MakeDrop(const std::vector<std::string>& paths) { return BuildDrop(paths); }
+
+HDROP MakeWideDrop(const std::vector<std::wstring>& paths) { return BuildDrop(paths); }
 
 void PostDrop(HWND window, const std::vector<std::string>& paths) {
     PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
@@ -270,8 +280,10 @@ std::string MessageBoxText(HWND box) {
     return longest;
 }
 
-bool PressOk(HWND box, DWORD timeoutMs) {
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+bool PressOk(HWND box, DWORD timeoutMs) { return PressButton(box, IDOK, timeoutMs); }
+
+bool PressButton(HWND box, int id, DWORD timeoutMs) {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     return WaitUntil([box] { return !IsWindow(box); }, timeoutMs);
 }
 
@@ -357,6 +369,23 @@ void WriteFileOfSize(const std::string& path, size_t size) {
     WriteFileBytes(path, bytes);
 }
 
+std::wstring Wide(const std::string& ansi) {
+    std::wstring wide(ansi.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(),
+                                           static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+    return wide;
+}
+
+void WriteWideFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create a file of a wide name";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 std::string ReadFileBytes(const std::string& path) {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -383,27 +412,48 @@ bool FolderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+namespace {
+
+// Through the wide functions, so names outside the code page and paths beyond 259 bytes go
+// too (an ANSI walk sees best-fit names, which name nothing or another file).
+void RemoveWideTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
                 continue;
             }
-            const std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                DeleteFileA(child.c_str());
+            const std::wstring child = path + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                RemoveDirectoryW(child.c_str()); // a link: never walk through it
+                continue;
             }
-        } while (FindNextFileA(search, &found));
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveWideTree(child);
+            } else {
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    wchar_t full[4096];
+    const DWORD length = GetFullPathNameW(wide.c_str(), 4096, full, nullptr);
+    if (length == 0 || length >= 4096) {
+        return;
+    }
+    RemoveWideTree(L"\\\\?\\" + std::wstring(full, length));
 }
 
 }  // namespace testing_support

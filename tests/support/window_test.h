@@ -54,6 +54,8 @@ private:
 void PostDrop(HWND window, const std::vector<std::string>& paths);
 // Builds the HDROP only.
 HDROP MakeDrop(const std::vector<std::string>& paths);
+// An HDROP of wide paths (DROPFILES.fWide), as the shell sends them.
+HDROP MakeWideDrop(const std::vector<std::wstring>& paths);
 
 // Posts a button click (WM_COMMAND with BN_CLICKED) so a handler that opens a box cannot
 // block the test thread.
@@ -81,6 +83,8 @@ bool BoxOnThread(DWORD threadId, const std::string& caption);
 std::string MessageBoxText(HWND box);
 // Presses the box's OK (or only) button and waits for the box to go away.
 bool PressOk(HWND box, DWORD timeoutMs = kPatientMs);
+// Presses the box's button `id` (IDYES, IDNO, ...) and waits for the box to go away.
+bool PressButton(HWND box, int id, DWORD timeoutMs = kPatientMs);
 
 // Waits until predicate() is true, polling; false on timeout.
 bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs = kPatientMs);
@@ -119,6 +123,10 @@ private:
 void WriteFileOfSize(const std::string& path, size_t size);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
+// The wide form of an ANSI text, and a file made under a wide name (one the ANSI functions
+// cannot write, such as "café.txt" under code page 932).
+std::wstring Wide(const std::string& ansi);
+void WriteWideFile(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 void MakeFolders(const std::string& path);

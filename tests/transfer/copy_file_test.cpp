@@ -3,10 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/win32.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
+#include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy_file.h"
 
+#include <tlhelp32.h> // after the system headers it needs
+
 using namespace testing_support;
+using namespace engine_testing;
 
 namespace {
 
@@ -35,14 +41,6 @@ DWORD CALLBACK Record(LARGE_INTEGER totalSize, LARGE_INTEGER, LARGE_INTEGER stre
         *recorder->cancelOnChunk = 1;
     }
     return recorder->answer;
-}
-
-LONGLONG FileLength(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        return -1;
-    }
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 constexpr size_t kMiB = 1 << 20;
@@ -201,6 +199,126 @@ TEST(CopyFile, ReportsTheSystemsErrors) {
     }
     EXPECT_FALSE(FileExists(temp / "out.txt"));
     EXPECT_EQ(ReadFileBytes(temp / "there.txt"), "there");
+}
+
+struct LastChunk {
+    BOOL cancel = 0;
+    LONGLONG size = 3 * kMiB + 1;
+};
+
+DWORD CALLBACK StopOnLastChunk(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER done,
+                               DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+    auto* watch = static_cast<LastChunk*>(data);
+    if (done.QuadPart == watch->size) {
+        watch->cancel = 1; // Stop pressed while the last chunk was written
+    }
+    return PROGRESS_CONTINUE;
+}
+
+TEST(CopyFile, StopAfterTheLastChunkComesTooLateAndTheCopyFinishes) {
+    TempFolder temp;
+    WriteFileOfSize(temp / "src.bin", 3 * kMiB + 1);
+    ASSERT_TRUE(SetFileAttributesA((temp / "src.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    LastChunk watch;
+    EXPECT_TRUE(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
+                                     StopOnLastChunk, &watch, &watch.cancel,
+                                     COPY_FILE_RESTARTABLE));
+    EXPECT_EQ(ReadFileBytes(temp / "dst.bin"), ReadFileBytes(temp / "src.bin"));
+    EXPECT_TRUE(GetFileAttributesA((temp / "dst.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA((temp / "src.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA((temp / "dst.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Holds the writer at the chunk that ends at 2 MiB until the reader is two chunks ahead of it
+// (a bound only a reader that never runs can miss), and notes the reader's lead.
+DWORD CALLBACK WaitForTheReader(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER done,
+                                DWORD, DWORD reason, HANDLE source, HANDLE, LPVOID data) {
+    constexpr LONGLONG kHeldAt = 2 * static_cast<LONGLONG>(kMiB);
+    if (reason != CALLBACK_CHUNK_FINISHED || done.QuadPart != kHeldAt) {
+        return PROGRESS_CONTINUE;
+    }
+    LARGE_INTEGER zero{}, position{};
+    for (int i = 0; i < 2000; ++i) {
+        SetFilePointerEx(source, zero, &position, FILE_CURRENT);
+        if (position.QuadPart >= kHeldAt + 2 * static_cast<LONGLONG>(kMiB)) {
+            break;
+        }
+        Sleep(10);
+    }
+    *static_cast<LONGLONG*>(data) = position.QuadPart - done.QuadPart;
+    return PROGRESS_CONTINUE;
+}
+
+// The progress routine runs on the writing thread between chunks; while it holds the writer,
+// the source must still be read ahead.
+TEST(CopyFile, ReadsAheadWhileAChunkIsWritten) {
+    TempFolder temp;
+    WriteFileOfSize(temp / "src.bin", 8 * kMiB);
+    LONGLONG lead = -1;
+    ASSERT_TRUE(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
+                                     WaitForTheReader, &lead, nullptr, COPY_FILE_RESTARTABLE));
+    EXPECT_GE(lead, 2 * static_cast<LONGLONG>(kMiB));
+    EXPECT_EQ(ReadFileBytes(temp / "dst.bin"), ReadFileBytes(temp / "src.bin"));
+}
+
+int ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ++count;
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST(CopyFile, LeavesNoThreadBehindWhateverTheEnd) {
+    struct Case {
+        const char* what;
+        DWORD answer;
+        bool setCancel;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"finished", PROGRESS_CONTINUE, false, true},
+        {"cancel flag", PROGRESS_CONTINUE, true, false},
+        {"PROGRESS_STOP", PROGRESS_STOP, false, false},
+        {"PROGRESS_CANCEL", PROGRESS_CANCEL, false, false},
+    };
+    TempFolder temp;
+    WriteFileOfSize(temp / "src.bin", 9 * kMiB);
+    // No SCOPED_TRACE here: its first use starts a thread of the runtime's own.
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    for (const Case& c : cases) {
+        BOOL cancel = 0;
+        Recorder recorder;
+        recorder.answer = c.answer;
+        recorder.cancelOnChunk = c.setCancel ? &cancel : nullptr;
+        EXPECT_EQ(CopyFileWithProgress((temp / "src.bin").c_str(), (temp / "dst.bin").c_str(),
+                                       Record, &recorder, &cancel, COPY_FILE_RESTARTABLE),
+                  c.copied ? TRUE : FALSE)
+            << c.what;
+        EXPECT_EQ(ThreadsOfThisProcess(), before) << c.what;
+        DeleteFileA((temp / "dst.bin").c_str());
+    }
+
+    // A write that fails part-way, on a volume too small for the file.
+    SmallVolume volume(4 * kMiB);
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "a size-limited volume cannot be mounted here";
+    }
+    EXPECT_FALSE(CopyFileWithProgress((temp / "src.bin").c_str(),
+                                      (volume.Path() + "\\dst.bin").c_str(), nullptr, nullptr,
+                                      nullptr, COPY_FILE_RESTARTABLE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 } // namespace

@@ -79,4 +79,30 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* 
     return outcome;
 }
 
+LONGLONG FileLength(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::string& bytes) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILE_BASIC_INFO times{};
+    EXPECT_TRUE(GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times));
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD written = 0;
+    EXPECT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    FILE_BASIC_INFO back{}; // zero fields are left as they are
+    back.LastWriteTime = times.LastWriteTime;
+    back.LastAccessTime = times.LastAccessTime;
+    EXPECT_TRUE(SetFileInformationByHandle(file, FileBasicInfo, &back, sizeof back));
+    CloseHandle(file);
+}
+
 } // namespace engine_testing

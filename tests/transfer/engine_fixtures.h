@@ -1,5 +1,5 @@
 // Fixtures of the engine tests: items built from real files, a reporter that records what the
-// engine reports, and TransferOne on a worker thread of its own.
+// engine reports, TransferOne on a worker thread of its own, and file lengths and changes.
 #pragma once
 
 #include <condition_variable>
@@ -68,5 +68,12 @@ struct TransferResult {
 // `onProgress` (if given) sees each progress report on the worker thread.
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders = nullptr,
                                 std::function<void(const TransferItem&)> onProgress = nullptr);
+
+// The file's whole length; -1 when it cannot be asked.
+LONGLONG FileLength(const std::string& path);
+
+// Writes `bytes` at `offset` of an existing file (past its end makes it longer), then puts its
+// last-write and last-access times back: its bytes change, a copy's stamp on it does not.
+void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::string& bytes);
 
 } // namespace engine_testing

@@ -9,6 +9,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
+#include "transfer/copy_file.h"
 #include "transfer/transfer_one.h"
 
 using namespace testing_support;
@@ -236,28 +237,39 @@ TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
 
 TEST(TransferOne, FreeSpaceRule) {
     constexpr ULONGLONG k4GiB = 1ull << 32;
+    constexpr ULONGLONG kAll = ~0ull;
     struct Case {
         ULONGLONG free;
+        ULONGLONG reused; // the existing target's length
         int32_t size;
         bool passes;
     };
     const Case cases[] = {
-        {1001, 1000, true},
-        {1000, 1000, false}, // strictly greater
-        {999, 1000, false},
-        {k4GiB, INT32_MAX, true},
-        {k4GiB + 1, -1, true}, // 4 GiB or more passes whatever the size
-        {100ull * k4GiB, 5, true},
-        {3221225473ull, -1073741824, true}, // a 3 GiB file compared unsigned
-        {3221225472ull, -1073741824, false},
-        {2000000000ull, -1073741824, false}, // negative size is not small
-        {1, 0, true},
-        {0, 0, false},
-        {k4GiB - 1, -1, false},
+        {1001, 0, 1000, true},
+        {1000, 0, 1000, false}, // strictly greater
+        {999, 0, 1000, false},
+        {k4GiB, 0, INT32_MAX, true},
+        {k4GiB + 1, 0, -1, true}, // 4 GiB or more passes whatever the size
+        {100ull * k4GiB, 0, 5, true},
+        {3221225473ull, 0, -1073741824, true}, // a 3 GiB file compared unsigned
+        {3221225472ull, 0, -1073741824, false},
+        {2000000000ull, 0, -1073741824, false}, // negative size is not small
+        {1, 0, 0, true},
+        {0, 0, 0, false},
+        {k4GiB - 1, 0, -1, false},
+        // A stopped 1.5 GiB move, 1.2 GiB of it on a 2 GiB volume: the target is reused.
+        {858993459ull, 1288490189ull, 1610612736, true},
+        {858993459ull, 0, 1610612736, false},
+        {600, 400, 1000, false}, // strictly greater still
+        {601, 400, 1000, true},
+        {3ull << 30, 1ull << 30, -1, true}, // together 4 GiB: the high-word rule
+        {kAll, kAll, 5, true},              // the sum saturates instead of wrapping
+        {k4GiB - 2, 1, -1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.free) + " for " + std::to_string(c.size));
-        EXPECT_EQ(FreeSpaceSuffices(c.free, c.size), c.passes);
+        SCOPED_TRACE(std::to_string(c.free) + " + " + std::to_string(c.reused) + " for " +
+                     std::to_string(c.size));
+        EXPECT_EQ(FreeSpaceSuffices(c.free, c.reused, c.size), c.passes);
     }
 }
 
@@ -351,6 +363,113 @@ TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     EXPECT_FALSE(FileExists(temp / "m.bin"));
     EXPECT_EQ(ReadFileBytes(volume.Path() + "\\dest\\d\\m.bin"), contents);
     EXPECT_EQ(item.transferred, item.size);
+}
+
+struct StopAfter {
+    BOOL cancel = 0;
+    int chunksLeft;
+};
+
+DWORD CALLBACK CountDownChunks(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                               DWORD reason, HANDLE, HANDLE, LPVOID data) {
+    auto* stop = static_cast<StopAfter*>(data);
+    if (reason == CALLBACK_CHUNK_FINISHED && --stop->chunksLeft == 0) {
+        stop->cancel = 1;
+    }
+    return PROGRESS_CONTINUE;
+}
+
+// Stops a restartable copy of source onto target after `chunks` chunks, as an earlier run's
+// Stop would (the routine runs between chunks, so the point is certain).
+void CopyStoppedAfter(const std::string& source, const std::string& target, int chunks) {
+    StopAfter stop{0, chunks};
+    EXPECT_FALSE(CopyFileWithProgress(source.c_str(), target.c_str(), CountDownChunks, &stop,
+                                      &stop.cancel, COPY_FILE_RESTARTABLE,
+                                      CopyDurability::kFlushed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REQUEST_ABORTED));
+}
+
+// The witness that a copy was taken up rather than written again: the first byte of the
+// partial target, which lies before the last chunk that a resume compares with the source, is
+// changed with the target's times put back, so a resumed copy keeps it and a fresh one would not.
+const std::string kMark = "#";
+
+void MarkOutsideTheCheckedChunk(const std::string& target) {
+    OverwriteKeepingTimes(target, 0, kMark);
+}
+
+TEST(TransferOne, StoppedCopyIsTakenUpByAFreshItemAsAfterARestart) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        TempFolder temp;
+        const std::string source = temp / "src\\big.bin";
+        const std::string target = temp / "dest\\big.bin";
+        WriteFileOfSize(source, 5 * kMiB + 77);
+        const std::string contents = ReadFileBytes(source);
+        MakeFolders(temp / "dest");
+        CopyStoppedAfter(source, target, 3);
+        // Nothing of the stopped copy is kept in memory: the item is made anew, as a load does.
+        TransferItem item = MakeItem(source, temp / "dest", "big.bin", mode);
+        MarkOutsideTheCheckedChunk(target);
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_TRUE(run.result);
+        ExpectNoReport(run);
+        EXPECT_EQ(ReadFileBytes(target), kMark + contents.substr(1)); // resumed, not rewritten
+        EXPECT_EQ(item.transferred, item.size);
+        EXPECT_EQ(FileExists(source), mode == kModeCopy);
+    }
+}
+
+TEST_F(SmallVolumeTest, TargetAlreadyOnATightVolumeCountsAsRoom) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool stopped; // the target is a stopped copy of the source, else an older file
+    };
+    const Case cases[] = {
+        {"a stopped move to another volume resumes", kModeMove, true},
+        {"a stopped copy resumes", kModeCopy, true},
+        {"an older target is replaced", kModeCopy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallVolume tight(8 * kMiB);
+        ASSERT_TRUE(tight.Mounted());
+        const std::string source = temp / "big.bin";
+        const std::string target = tight.Path() + "\\dest\\big.bin";
+        WriteFileOfSize(source, 6 * kMiB + 5);
+        const std::string contents = ReadFileBytes(source);
+        ASSERT_TRUE(CreateDirectoryA((tight.Path() + "\\dest").c_str(), nullptr));
+        if (c.stopped) {
+            CopyStoppedAfter(source, target, 4);
+            MarkOutsideTheCheckedChunk(target);
+        } else {
+            WriteFileBytes(target, std::string(4 * kMiB, 'o'));
+        }
+        // 3 MiB free: less than the file, more than what it still needs.
+        ASSERT_TRUE(tight.FillLeaving("filler", static_cast<unsigned long>(3 * kMiB)));
+        TransferItem item = MakeItem(source, tight.Path() + "\\dest", "big.bin", c.mode);
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_TRUE(run.result);
+        ExpectNoReport(run);
+        EXPECT_EQ(ReadFileBytes(target), c.stopped ? kMark + contents.substr(1) : contents);
+        EXPECT_EQ(FileExists(source), c.mode == kModeCopy);
+        EXPECT_EQ(item.transferred, item.size);
+    }
+}
+
+TEST_F(SmallVolumeTest, TargetDoesNotMakeUpForTooLittleRoom) {
+    WriteFileOfSize(temp / "big.bin", 300 * 1024);
+    WriteFileBytes(volume.Path() + "\\dest\\big.bin", std::string(100 * 1024, 'o'));
+    ASSERT_TRUE(volume.FillLeaving("filler", 150 * 1024)); // 150 + 100 KiB < 300 KiB
+    TransferItem item = MakeItem(temp / "big.bin", volume.Path() + "\\dest", "big.bin", kModeMove);
+    BOOL cancel = 0;
+    const TransferResult run = TransferOnThread(item, cancel);
+    EXPECT_FALSE(run.result);
+    ExpectOneReport(run, Report::kDiskSpaceShort, item);
+    EXPECT_TRUE(FileExists(temp / "big.bin"));
 }
 
 } // namespace

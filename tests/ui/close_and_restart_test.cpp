@@ -3,6 +3,7 @@
 
 #include "state/state_file.h"
 #include "tests/ui/main_window_fixture.h"
+#include "ui/close_question.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -103,6 +104,9 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     ASSERT_NE(box, nullptr) << "no file-error message";
     EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
     EXPECT_TRUE(PressOk(box));
+    const HWND question = FindMessageBox(kEndWithoutSavingCaption);
+    ASSERT_NE(question, nullptr) << "no question whether to end without saving";
+    EXPECT_TRUE(PressButton(question, IDNO));
     Sync();
     EXPECT_FALSE(m_thread->Ended()) << "the window closed without saving";
     CloseHandle(held);

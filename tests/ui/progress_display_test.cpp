@@ -157,3 +157,82 @@ TEST_F(ProgressDisplayTest, BarTotalsInUnitsOfThousandBytes) {
     EXPECT_EQ(BarUpper(), 0 + 1 + 2) << "a file under 1000 bytes adds nothing";
     EXPECT_EQ(BarPos(), 0 + 1 + 1);
 }
+
+// The refresh remembers which rows a run has passed; what the rows and the bar show must be
+// the same as if every row up to the index were taken each tick. The worker is played by
+// hand: only the item at its index changes, as in a real run.
+TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndTheEnd) {
+    OpenWithoutTimer();
+    AddTen(4000);
+    // Rows 6..9 hold counts from an earlier run that their rows do not show yet.
+    for (int i = 6; i < 10; ++i) {
+        SetTransferred(i, 500);
+    }
+    const auto expectRows = [&](const std::vector<std::string>& transferred) {
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), transferred.size());
+        int done = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i][2], transferred[i]);
+            done += LoadTransferred(m_dialog->m_items.At(static_cast<int>(i))->item) / 1000;
+        }
+        EXPECT_EQ(BarPos(), done) << "the bar follows every item, shown or not";
+    };
+
+    // The worker takes items 0..4 one per tick, finishing each before it moves on.
+    for (int index = 0; index < 5; ++index) {
+        if (index > 0) {
+            SetTransferred(index - 1, 4000);
+        }
+        SetRun(1, index);
+        SetTransferred(index, 2000);
+        Tick();
+    }
+    expectRows({"4000", "4000", "4000", "4000", "2000", "0", "0", "0", "0", "0"});
+    // Items 4 and 5 finished between two ticks, item 6 under way.
+    SetTransferred(4, 4000);
+    SetTransferred(5, 4000);
+    SetRun(1, 6);
+    SetTransferred(6, 1000);
+    Tick();
+    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "1000", "0", "0", "0"});
+
+    // Delete row 2: the worker's item and the index move to row 5 together.
+    RunOnThread([&] {
+        QueueView queue = m_dialog->Queue();
+        RemoveQueueRow(queue, 2);
+    });
+    SetTransferred(5, 3000);
+    Tick();
+    expectRows({"4000", "4000", "4000", "4000", "4000", "3000", "0", "0", "0"});
+    // The worker finishes the moved item and takes the next one, which holds a count from an
+    // earlier run; a drop appends a row meanwhile.
+    SetTransferred(5, 4000);
+    SetRun(1, 6);
+    SetTransferred(6, 1500);
+    AddItems({MakeItem(m_files / "late.bin", "late.bin", m_files / "dest", 9000, 0, kModeCopy)});
+    Tick();
+    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "1500", "0", "0", "0"});
+    EXPECT_EQ(BarUpper(), 9 * 4 + 9);
+
+    // The run ends between two ticks, after items it took since the last one: all rows.
+    SetTransferred(6, 4000);
+    SetTransferred(7, 4000);
+    SetTransferred(8, 4000);
+    SetTransferred(9, 9000);
+    SetRun(0, -2);
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    const HWND box = FindMessageBox(kEndCaption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(PressOk(box));
+    Sync();
+    expectRows({"4000", "4000", "4000", "4000", "4000", "4000", "4000", "4000", "4000", "9000"});
+
+    // The next run starts from the top again: a row it changes behind where the last run
+    // stood is shown.
+    SetRun(1, 3);
+    SetTransferred(3, 2500);
+    Tick();
+    expectRows({"4000", "4000", "4000", "2500", "4000", "4000", "4000", "4000", "4000", "9000"});
+}

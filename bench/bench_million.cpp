@@ -1,0 +1,393 @@
+// A queue of a million items: the state file's load and save, a drop of a big tree, the memory
+// per queued item and the one-second refresh, each as a ratio to the plain work it stands on,
+// measured in the same run. bench_million.sh runs one part per process, so every peak working
+// set is that part's own and a part that runs out of memory leaves the others their figures:
+//
+//   bench_million state N FOLDER   writes a state file of N items in FOLDER, reads it plainly,
+//                                  loads it into a real main window, saves it back, writes and
+//                                  flushes the same bytes plainly, checks what the save wrote
+//   bench_million drop N ROOT      drops N files of ROOT (all of it, or its first N / 100
+//                                  folders of 100 files) onto a real main window, beside a
+//                                  bare walk of the same folders
+//   bench_million refresh N        one refresh tick at N rows with the run at the last row
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/drop_window.h"
+#include "bench/refresh_window.h"
+#include "framework/scoped_handles.h"
+#include "state/state_file.h"
+#include "ui/transfer_dlg.h"
+
+namespace {
+
+constexpr char kDestination[] = "E:\\backup";
+constexpr int kRounds = 3;
+constexpr DWORD kChunkBytes = 1 << 20;
+
+// Record i of the fixture: unfinished, with texts as long as a real tree's; the bytes after
+// each terminator are zero, as a save writes them.
+TransferItem Record(int i) {
+    TransferItem record{};
+    snprintf(record.source, sizeof record.source, "C:\\Users\\me\\Pictures\\d%04d\\IMG_%06d.jpg",
+             i / 100, i);
+    snprintf(record.name, sizeof record.name, "Pictures\\d%04d\\IMG_%06d.jpg", i / 100, i);
+    snprintf(record.destination, sizeof record.destination, "%s", kDestination);
+    record.size = 1000000 + i % 1000;
+    record.transferred = i % 3 == 0 ? 500000 : 0;
+    record.mode = i % 2;
+    return record;
+}
+
+StateHeader Header(int count) {
+    StateHeader header{};
+    memcpy(header.name, "no_name", sizeof header.name);
+    header.value = 100;
+    for (size_t i = 0; i < sizeof header.reserved; ++i) {
+        header.reserved[i] = static_cast<char>(i * 7 + 1);  // must come back as they were
+    }
+    snprintf(header.destination, sizeof header.destination, "%s", kDestination);
+    header.count = count;
+    return header;
+}
+
+// The file's bytes, generated a chunk at a time: the header, then records 0..count-1.
+class FixtureBytes {
+public:
+    explicit FixtureBytes(int count) : m_count(count) {}
+    // The next chunk (empty at the end).
+    const std::vector<char>& Next() {
+        m_chunk.clear();
+        if (!m_headerDone) {
+            const StateHeader header = Header(m_count);
+            Append(&header, sizeof header);
+            m_headerDone = true;
+        }
+        while (m_next < m_count && m_chunk.size() + sizeof(TransferItem) <= kChunkBytes) {
+            const TransferItem record = Record(m_next++);
+            Append(&record, sizeof record);
+        }
+        return m_chunk;
+    }
+    int RecordsDone() const { return m_next; }
+
+private:
+    void Append(const void* bytes, size_t size) {
+        const char* begin = static_cast<const char*>(bytes);
+        m_chunk.insert(m_chunk.end(), begin, begin + size);
+    }
+    int m_count;
+    int m_next = 0;
+    bool m_headerDone = false;
+    std::vector<char> m_chunk;
+};
+
+uint64_t FileBytes(int count) {
+    return sizeof(StateHeader) + static_cast<uint64_t>(count) * sizeof(TransferItem);
+}
+
+bool WriteAll(HANDLE file, const char* bytes, DWORD size) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, size, &written, nullptr) && written == size;
+}
+
+bool WriteFixture(const char* path, int count) {
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file.Valid()) {
+        return false;
+    }
+    FixtureBytes bytes(count);
+    for (;;) {
+        const std::vector<char>& chunk = bytes.Next();
+        if (chunk.empty()) {
+            break;
+        }
+        if (!WriteAll(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size()))) {
+            return false;
+        }
+    }
+    // On the disk before anything is timed, so no write-back of it runs under the figures.
+    return FlushFileBuffers(file.Get()) && file.Close();
+}
+
+// A plain sequential read of the whole file; the bytes read.
+uint64_t PlainRead(const char* path) {
+    FileHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::vector<char> buffer(kChunkBytes);
+    uint64_t total = 0;
+    DWORD read = 0;
+    while (file.Valid() && ReadFile(file.Get(), buffer.data(), kChunkBytes, &read, nullptr) &&
+           read > 0) {
+        total += read;
+    }
+    return total;
+}
+
+// A plain write of the fixture's bytes, flushed and closed: the baseline of the save. Each
+// chunk is made before its write, outside the time taken.
+double PlainWriteMs(const char* path, int count) {
+    FixtureBytes bytes(count);
+    double ms = 0;
+    bool ok = true;
+    FileHandle file;
+    ms += bench::TimeMs([&] {
+        file.Reset(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    });
+    ok = file.Valid();
+    for (;;) {
+        const std::vector<char>& chunk = bytes.Next();
+        if (!ok || chunk.empty()) {
+            break;
+        }
+        ms += bench::TimeMs(
+            [&] { ok = WriteAll(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size())); });
+    }
+    ms += bench::TimeMs([&] { ok = ok && FlushFileBuffers(file.Get()) && file.Close(); });
+    DeleteFileA(path);
+    return ok ? ms : -1;
+}
+
+// Compares the file with the fixture: -1 when they are the same, else the first record (or
+// 0 for the header) that differs.
+long long FirstDifference(const char* path, int count) {
+    if (CFileStatus status; !CFile::GetStatus(path, status) || status.m_size != FileBytes(count)) {
+        return 0;
+    }
+    FileHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    FixtureBytes expected(count);
+    std::vector<char> actual(kChunkBytes);
+    uint64_t offset = 0;
+    for (;;) {
+        const std::vector<char>& chunk = expected.Next();
+        if (chunk.empty()) {
+            return -1;
+        }
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), actual.data(), static_cast<DWORD>(chunk.size()), &read,
+                      nullptr) ||
+            read != chunk.size() || memcmp(actual.data(), chunk.data(), chunk.size()) != 0) {
+            return offset < sizeof(StateHeader)
+                       ? 0
+                       : static_cast<long long>((offset - sizeof(StateHeader)) /
+                                                sizeof(TransferItem));
+        }
+        offset += chunk.size();
+    }
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void PrintRatio(const char* what, double ours, double plain, double target) {
+    const double ratio = plain > 0 ? ours / plain : 0;
+    printf("  %-40s %9.0f ms vs %9.0f ms plain: %5.2f x (target <= %.1f x)%s\n", what, ours,
+           plain, ratio, target, ratio <= target ? "" : "  MISSED");
+}
+
+// The real main window loading the state file at set-up, then saving it in a few rounds.
+class StateWindow : public CTransferDlg {
+public:
+    explicit StateWindow(int count) : m_count(count) {}
+
+    double loadMs = 0;
+    int rows = 0;
+    int listRows = 0;
+    bool loadFailed = false;
+    bench::Memory before{};
+    bench::Memory after{};
+    std::vector<double> saveMs;
+    std::vector<double> plainWriteMs;
+    bool saveFailed = false;
+
+protected:
+    BOOL OnInitDialog() override {
+        before = bench::MemoryNow();
+        BOOL result = TRUE;
+        try {
+            loadMs = bench::TimeMs([&] { result = CTransferDlg::OnInitDialog(); });
+        } catch (const std::bad_alloc&) {
+            loadFailed = true;
+            printf("  !! out of memory during the load\n");
+        } catch (...) {
+            loadFailed = true;
+            printf("  !! the load failed\n");
+        }
+        after = bench::MemoryNow();
+        rows = m_items.Count();
+        listRows = m_list.GetItemCount();
+        PostMessage(kSaveRounds);
+        return result;
+    }
+
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message != kSaveRounds) {
+            return CTransferDlg::OnWndMsg(message, wParam, lParam, result);
+        }
+        if (rows == m_count && !loadFailed) {
+            SaveRounds();
+        }
+        EndDialog(IDCANCEL);  // the saves above stand in for the close's
+        return true;
+    }
+
+private:
+    static constexpr UINT kSaveRounds = WM_APP + 90;
+
+    void SaveRounds() {
+        for (int round = 0; round < kRounds && !saveFailed; ++round) {
+            plainWriteMs.push_back(PlainWriteMs("plain.dat", m_count));
+            try {
+                saveMs.push_back(
+                    bench::TimeMs([&] { SaveState(m_header, m_destination, m_items); }));
+            } catch (...) {
+                saveFailed = true;
+                printf("  !! the save failed\n");
+            }
+        }
+    }
+
+    int m_count;
+};
+
+int StatePart(int count, const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetCurrentDirectoryA(folder.c_str());
+    printf("state file of %d items (%.2f GB)%s\n", count, FileBytes(count) / 1e9,
+           count < 1000000 ? ", for comparison: the load and save targets are for 1,000,000" : "");
+    fflush(stdout);
+    if (!WriteFixture(kStateFileName, count)) {
+        printf("  !! could not write the state file\n");
+        return 1;
+    }
+    PlainRead(kStateFileName);  // both reads below find the file in the cache
+    uint64_t readBytes = 0;
+    const double plainReadMs = bench::TimeMs([&] { readBytes = PlainRead(kStateFileName); });
+
+    bench::BoxWatcher boxes;
+    StateWindow window(count);
+    window.DoModal();
+
+    const bool whole = window.rows == count && window.listRows == count && !window.loadFailed;
+    printf("  load: %d records in the queue, %d rows in the list (%s)\n", window.rows,
+           window.listRows, whole ? "every record" : "NOT every record");
+    if (readBytes != FileBytes(count)) {
+        printf("  !! the plain read gave %llu bytes\n", static_cast<unsigned long long>(readBytes));
+    }
+    PrintRatio("load into the main window", window.loadMs, plainReadMs, 3.0);
+    bench::PrintMemoryPerItem(window.before, window.after, window.rows, " (after the load)");
+    if (!whole) {
+        printf("  save: not measured, the load did not take every record\n");
+    } else if (window.saveFailed || window.saveMs.empty() ||
+               *std::min_element(window.plainWriteMs.begin(), window.plainWriteMs.end()) < 0) {
+        printf("  save: not measured, a write failed\n");
+    } else {
+        const long long difference = FirstDifference(kStateFileName, count);
+        PrintRatio("save (written, flushed, in place)", Median(window.saveMs),
+                   Median(window.plainWriteMs), 1.5);
+        printf("  (medians of %d rounds each, the plain write first in every round)\n",
+               static_cast<int>(window.saveMs.size()));
+        if (difference < 0) {
+            printf("  save wrote the same %d records back, byte for byte\n", count);
+        } else {
+            printf("  !! the saved file differs from the loaded one at record %lld\n", difference);
+        }
+    }
+    if (boxes.Boxes() > 0) {
+        printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
+    }
+    for (const char* name : {kStateFileName, "init.dat.tmp", "plain.dat"}) {
+        DeleteFileA(name);
+    }
+    return whole ? 0 : 1;
+}
+
+int DropPart(int count, const std::string& root) {
+    std::vector<std::string> paths;
+    if (count >= 1000000) {
+        paths.push_back(root);
+    } else {
+        for (int folder = 0; folder < count / 100; ++folder) {
+            char path[MAX_PATH];
+            snprintf(path, sizeof path, "%s\\d%04d", root.c_str(), folder);
+            paths.emplace_back(path);
+        }
+    }
+    const auto walk = [&] {
+        int files = 0;
+        for (const std::string& path : paths) {
+            files += bench::BareWalk(path);
+        }
+        return files;
+    };
+    walk();  // both timings below find the tree in the cache
+    int files = 0;
+    const double walkSeconds = bench::TimeMs([&] { files = walk(); }) / 1000;
+
+    // The window's state file goes to a scratch folder, not beside the user's.
+    bench::ScratchFolder scratch("aogame-bench-million");
+    bench::BoxWatcher boxes;
+    bench::DropWindow window(paths);
+    window.DoModal();
+
+    printf("drop of %d files in %d dropped folders\n", files, static_cast<int>(paths.size()));
+    window.PrintFigures(walkSeconds, files == window.rows ? "every file" : "NOT every file",
+                        "target: <= 300");
+    const double ratio = walkSeconds > 0 ? window.dropSeconds / walkSeconds : 0;
+    printf("  all rows in / bare walk         %6.2f x (target <= 2.0 x)%s\n", ratio,
+           ratio <= 2.0 ? "" : "  MISSED");
+    if (window.rows > 0) {
+        const double perItem =
+            (window.after.peakWorkingSet - window.before.peakWorkingSet) / window.rows;
+        printf("  memory per queued item          %6.0f bytes (target <= 300)%s\n", perItem,
+               perItem <= 300 ? "" : "  MISSED");
+    }
+    if (window.longestProgramTickGap > 1.5) {
+        printf("  the program's timer waited %.3f s: MISSED (target <= 1.5 s)\n",
+               window.longestProgramTickGap);
+    }
+    if (boxes.Boxes() > 0) {
+        printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
+    }
+    return files == window.rows ? 0 : 1;
+}
+
+int RefreshPart(int count) {
+    bench::ScratchFolder scratch("aogame-bench-million");
+    bench::BoxWatcher boxes;
+    bench::RefreshWindow window(count, "target <= 5 ms", false);
+    window.DoModal();
+    if (window.medianTickMs < 0) {
+        return 1;
+    }
+    printf("  one refresh at %d rows: %.2f ms (target <= 5 ms)%s\n", count, window.medianTickMs,
+           window.medianTickMs <= 5 ? "" : "  MISSED");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitCommonControls();
+    setvbuf(stdout, nullptr, _IONBF, 0);  // a part that dies still leaves what it printed
+    const std::string part = argc > 1 ? argv[1] : "";
+    const int count = argc > 2 ? atoi(argv[2]) : 0;
+    if (part == "state" && argc > 3) {
+        return StatePart(count, argv[3]);
+    }
+    if (part == "drop" && argc > 3) {
+        return DropPart(count, argv[3]);
+    }
+    if (part == "refresh" && count > 0) {
+        return RefreshPart(count);
+    }
+    fprintf(stderr, "usage: bench_million state N FOLDER | drop N ROOT | refresh N\n");
+    return 2;
+}

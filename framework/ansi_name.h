@@ -1,0 +1,19 @@
+// Names between the system's wide form and the program's ANSI code page. A name is usable only
+// when its ANSI form names that one file: converted without best-fit or default characters,
+// and giving back exactly the same text. "café" would otherwise become "cafe" and "한" "?",
+// and an ANSI text with bytes the code page does not define would reach "・".
+#pragma once
+
+#include <cstddef>
+
+enum class AnsiName {
+    kExact,   // written into the buffer
+    kLossy,   // has no exact ANSI form; the buffer holds an empty string
+    kTooLong, // exact, but needs more than capacity - 1 bytes; the buffer holds an empty string
+};
+
+// Converts a NUL-terminated wide name into out[0 .. capacity).
+AnsiName ToAnsiName(const wchar_t* wide, char* out, size_t capacity);
+
+// True when the ANSI text converts to the wide form and back to the very same bytes.
+bool IsExactAnsiName(const char* text);

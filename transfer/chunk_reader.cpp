@@ -1,0 +1,133 @@
+#include "transfer/chunk_reader.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+
+namespace {
+
+// The kernel copies between a page-aligned buffer and the page cache several times faster
+// than through a buffer at an odd offset within its page.
+constexpr size_t kPageSize = 4096;
+// A small file gets a buffer of its own size and one byte more, at least 64 KiB: one read
+// takes it all, a grown file shows in that read, and the next one finds the end.
+constexpr ULONGLONG kSmallBuffer = 64u << 10;
+// The reader needs little stack; a 32-bit process keeps its address space for the buffers.
+constexpr SIZE_T kReaderStack = 64u << 10;
+
+class HeldLock {
+public:
+    explicit HeldLock(SRWLOCK& lock) : m_lock(lock) { ::AcquireSRWLockExclusive(&m_lock); }
+    ~HeldLock() { ::ReleaseSRWLockExclusive(&m_lock); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    SRWLOCK& m_lock;
+};
+
+} // namespace
+
+ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
+    : m_file(file), m_bufferSize(static_cast<size_t>(
+                        std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
+    // Without the buffers or the thread for reading ahead the copy still works, only without
+    // the overlap.
+    if (expected > kChunkSize) {
+        m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * kDepth, kPageSize));
+        if (m_block != nullptr) {
+            m_thread.Reset(::CreateThread(nullptr, kReaderStack, ReadAhead, this,
+                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+        }
+    }
+    if (m_block == nullptr) {
+        m_block = static_cast<char*>(_aligned_malloc(m_bufferSize, kPageSize));
+    }
+}
+
+ChunkReader::~ChunkReader() {
+    if (m_thread.Valid()) {
+        {
+            HeldLock lock(m_lock);
+            m_stopping = true;
+        }
+        ::WakeAllConditionVariable(&m_changed);
+        ::WaitForSingleObject(m_thread.Get(), INFINITE);
+    }
+    _aligned_free(m_block);
+}
+
+ChunkReader::Slot ChunkReader::ReadInto(int slot) {
+    Slot result;
+    if (!::ReadFile(m_file, Buffer(slot), static_cast<DWORD>(m_bufferSize), &result.size,
+                    nullptr)) {
+        result.size = 0;
+        result.error = ::GetLastError();
+    }
+    return result;
+}
+
+DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {
+    static_cast<ChunkReader*>(self)->ReadAheadLoop();
+    return 0;
+}
+
+void ChunkReader::ReadAheadLoop() {
+    for (int tail = 0;; tail = (tail + 1) % kDepth) {
+        {
+            HeldLock lock(m_lock);
+            while (m_filled == kDepth && !m_stopping) {
+                ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+            }
+            if (m_stopping) {
+                return;
+            }
+        }
+        // The slot at tail is free: the consumer never touches a slot it has given back.
+        const Slot read = ReadInto(tail);
+        {
+            HeldLock lock(m_lock);
+            m_slots[tail] = read;
+            ++m_filled;
+        }
+        ::WakeAllConditionVariable(&m_changed);
+        if (read.size == 0) {
+            return; // the end or an error: the consumer asks for nothing after it
+        }
+    }
+}
+
+ChunkReader::Chunk ChunkReader::Next() {
+    if (m_ended) {
+        return m_last;
+    }
+    if (!m_thread.Valid()) {
+        const Slot read = ReadInto(0);
+        return Handed({Buffer(0), read.size, read.error});
+    }
+    Slot slot;
+    {
+        HeldLock lock(m_lock);
+        if (m_inUse) {
+            --m_filled;
+            m_inUse = false;
+        }
+        while (m_filled == 0) {
+            ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        }
+        slot = m_slots[m_head];
+        m_inUse = true;
+    }
+    ::WakeAllConditionVariable(&m_changed);
+    const int current = m_head;
+    m_head = (m_head + 1) % kDepth;
+    return Handed({Buffer(current), slot.size, slot.error});
+}
+
+ChunkReader::Chunk ChunkReader::Handed(const Chunk& chunk) {
+    if (chunk.size == 0) {
+        m_ended = true; // the reader has stopped: asking again must not wait for it
+        m_last = chunk;
+    }
+    return chunk;
+}

@@ -1,0 +1,67 @@
+// ChunkReader: hands out a file's bytes in order, one chunk of up to 1 MiB per page-aligned
+// buffer. A file of more than one chunk is read ahead on a thread of its own, so the read of the
+// next chunk overlaps the caller's write of this one; a smaller file is read on the caller's
+// thread, which spares it a thread start.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/scoped_handles.h"
+#include "framework/win32.h"
+
+class ChunkReader {
+public:
+    static constexpr DWORD kChunkSize = 1u << 20;
+
+    // Reads `file` from its current position; `expected` is how many bytes are left there as
+    // far as the caller knows (the file may still grow or shrink; reading goes on to its end).
+    ChunkReader(HANDLE file, ULONGLONG expected);
+    // Stops the reader thread and waits for it, whatever state the copy ended in.
+    ~ChunkReader();
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // False when the buffers could not be had.
+    bool Ready() const { return m_block != nullptr; }
+
+    struct Chunk {
+        const char* data;
+        DWORD size;  // 0 at the end of the file
+        DWORD error; // ERROR_SUCCESS, or the failed read's error
+    };
+    // The next chunk; the buffer of the one before goes back to the reader. After the end or
+    // an error, the same answer again.
+    Chunk Next();
+
+private:
+    static constexpr int kDepth = 4; // buffers in flight while reading ahead
+
+    struct Slot {
+        DWORD size = 0;
+        DWORD error = ERROR_SUCCESS;
+    };
+
+    static DWORD WINAPI ReadAhead(LPVOID self);
+    void ReadAheadLoop();
+    char* Buffer(int slot) const { return m_block + static_cast<size_t>(slot) * m_bufferSize; }
+    Slot ReadInto(int slot);
+    Chunk Handed(const Chunk& chunk);
+
+    HANDLE m_file;
+    size_t m_bufferSize;
+    char* m_block = nullptr;
+    ThreadHandle m_thread;
+
+    // Shared with the reader thread, guarded by m_lock.
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    Slot m_slots[kDepth];
+    int m_filled = 0;        // chunks read and not yet given back, the one in use included
+    bool m_stopping = false; // the consumer is gone: the reader ends at its next step
+
+    // The consumer's own.
+    int m_head = 0;       // the slot Next hands out next
+    bool m_inUse = false; // the slot before m_head is still the caller's
+    bool m_ended = false;
+    Chunk m_last{nullptr, 0, ERROR_SUCCESS};
+};

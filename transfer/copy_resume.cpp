@@ -1,0 +1,93 @@
+#include "transfer/copy_resume.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "transfer/chunk_reader.h"
+
+namespace {
+
+// 2037-01-01 00:00 UTC in ticks of 100 ns since 1601. An access time in the future survives
+// reads of the partial target where the system updates access times only when they are older
+// than the last write (Linux's relatime); it stays below 2038, which every file system of ours
+// holds to the tick; and no file in use is accessed then.
+constexpr ULONGLONG kStampOrigin = 137588544000000000ull;
+// Lengths up to 2^48 bytes keep the stamp within 2037; longer sources get none.
+constexpr ULONGLONG kLongestStamped = 1ull << 48;
+
+LONGLONG LengthStamp(ULONGLONG length) {
+    return static_cast<LONGLONG>(kStampOrigin + length);
+}
+
+struct AlignedFree {
+    void operator()(char* block) const { _aligned_free(block); }
+};
+
+bool ReadAt(HANDLE file, ULONGLONG offset, char* buffer, DWORD size) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD got = 0;
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
+           ::ReadFile(file, buffer, size, &got, nullptr) && got == size;
+}
+
+// The last chunk before `end` in both files, compared byte for byte; both positions end at
+// `end` when they agree.
+bool LastChunksAgree(HANDLE source, HANDLE target, ULONGLONG end) {
+    const DWORD size = static_cast<DWORD>(std::min<ULONGLONG>(end, ChunkReader::kChunkSize));
+    const std::unique_ptr<char, AlignedFree> block(
+        static_cast<char*>(_aligned_malloc(2 * static_cast<size_t>(size), 4096)));
+    if (!block) {
+        return false;
+    }
+    char* const fromSource = block.get();
+    char* const fromTarget = block.get() + size;
+    return ReadAt(source, end - size, fromSource, size) &&
+           ReadAt(target, end - size, fromTarget, size) &&
+           memcmp(fromSource, fromTarget, size) == 0;
+}
+
+bool SetTimes(HANDLE file, LONGLONG lastWrite, LONGLONG lastAccess) {
+    FILE_BASIC_INFO basic{}; // zero times and attributes are left as they are
+    basic.LastWriteTime.QuadPart = lastWrite;
+    basic.LastAccessTime.QuadPart = lastAccess;
+    return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+LONGLONG CurrentTime() {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) |
+                                 now.dwLowDateTime);
+}
+
+} // namespace
+
+bool StampPartialTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG sourceLength) {
+    // The data first: a stamp must never vouch for bytes still in the cache.
+    if (sourceLength > kLongestStamped || !::FlushFileBuffers(target)) {
+        return false;
+    }
+    return SetTimes(target, source.LastWriteTime.QuadPart, LengthStamp(sourceLength));
+}
+
+ULONGLONG ResumePoint(HANDLE source, const FILE_BASIC_INFO& sourceInfo, ULONGLONG sourceLength,
+                      HANDLE target, const FILE_BASIC_INFO& targetInfo) {
+    LARGE_INTEGER targetLength;
+    if (sourceLength > kLongestStamped ||
+        targetInfo.LastWriteTime.QuadPart != sourceInfo.LastWriteTime.QuadPart ||
+        targetInfo.LastAccessTime.QuadPart != LengthStamp(sourceLength) ||
+        !::GetFileSizeEx(target, &targetLength) || targetLength.QuadPart <= 0 ||
+        static_cast<ULONGLONG>(targetLength.QuadPart) > sourceLength) {
+        return 0;
+    }
+    const ULONGLONG end = static_cast<ULONGLONG>(targetLength.QuadPart);
+    // Until the copy stops again and stamps anew, the target is no longer a vouched prefix.
+    if (!LastChunksAgree(source, target, end) || !SetTimes(target, 0, CurrentTime())) {
+        return 0;
+    }
+    return end;
+}
