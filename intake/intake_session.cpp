@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/memory_reserve.h"
+#include "framework/test_hooks.h"
 #include "intake/bounded_join.h"
 
 IntakeSession::IntakeSession(IntakeWindow& window)
@@ -50,7 +51,10 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
 void IntakeSession::BetweenEntries() {
     const DWORD now = ::GetTickCount();
     Pace(now);
-    if (m_quitSeen || (m_looked && now - m_lastLook < kLookEveryMs)) {
+    // A test may ask for a look whatever the pacing, so that a message it posts is certain
+    // to be handled in the middle of the walk.
+    const bool lookNow = test_hooks::Reach(test_hooks::Place::kScanStep);
+    if (m_quitSeen || (!lookNow && m_looked && now - m_lastLook < kLookEveryMs)) {
         return;
     }
     m_looked = true;

@@ -57,7 +57,7 @@ main="$(find_window "青亀" 30)"
 [ -n "$main" ] || fail "the main window did not appear"
 # The window may be found a moment before it can take the focus.
 focused=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
     xdotool windowfocus --sync "$main" 2>/dev/null && focused=1 && break
     sleep 0.1
 done
@@ -68,21 +68,29 @@ sleep 0.5
 xdotool type --delay 20 "$dest"
 xdotool key --delay 100 Tab space
 "$xdnd" drop "$main" "$work/src/alpha.txt" "$work/src/写真" || fail "the first drop was not taken"
-sleep 1.5
+# Nothing outside the program can see a drop end, and keys typed during its folder scan would
+# be handled inside it; the drop takes milliseconds, so this bound only a hang could miss.
+sleep 3
 
 # Tab from the copy box to "実行".
 xdotool key --delay 100 Tab space
 box="$(find_window "糸冬　了" 30)"
 [ -n "$box" ] || fail "no end message"
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-for _ in $(seq 1 50); do
-    xdotool search --all --pid "$pid" --name "^糸冬　了\$" >/dev/null 2>&1 || break
+closed=""
+for attempt in $(seq 0 299); do
+    # A Return that reached the box before it had the focus is pressed again (Enter does
+    # nothing on the main window).
+    if [ $((attempt % 50)) -eq 0 ]; then
+        xdotool windowfocus --sync "$box" 2>/dev/null
+        xdotool key Return
+    fi
+    xdotool search --all --pid "$pid" --name "^糸冬　了\$" >/dev/null 2>&1 || { closed=1; break; }
     sleep 0.1
 done
+[ -n "$closed" ] || fail "the end message did not close"
 
+# A plain file: its drop looks at no messages, and the close below arrives after it.
 "$xdnd" drop "$main" "$work/src/later.txt" || fail "the second drop was not taken"
-sleep 1.5
 "$xdnd" close "$main"
 for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break

@@ -111,7 +111,7 @@ TEST(DialogTest, KeysReachPreTranslateMessage) {
         if (swallow) {
             thread.Sync();
             EXPECT_EQ(dialog->m_keysSeen.load(), 2);
-            EXPECT_FALSE(thread.WaitForEnd(300));
+            EXPECT_FALSE(thread.Ended());
         } else {
             EXPECT_TRUE(thread.WaitForEnd());
             EXPECT_EQ(thread.Result(), IDOK);
@@ -140,14 +140,15 @@ TEST(DialogTest, EscapedFileExceptionShowsStandardBoxAndDialogGoesOn) {
         EXPECT_EQ(dialog->m_handlerFinished.load(), 0);
         EXPECT_TRUE(IsWindow(thread.Window()));
     }
-    EXPECT_FALSE(thread.WaitForEnd(200));
+    thread.Sync();
+    EXPECT_FALSE(thread.Ended());
 }
 
 TEST(DialogTest, WorkerSettingTextWhileWindowWaitsDoesNotDeadlock) {
     ProbeDialog* dialog = nullptr;
     DialogThread thread([&] { return dialog = new ProbeDialog(true); });
     ClickButton(thread.Window(), IDC_SHRINK);
-    EXPECT_TRUE(WaitUntil([&] { return dialog->m_handlerFinished.load() == 1; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return dialog->m_handlerFinished.load() == 1; }));
     EXPECT_EQ(ControlText(thread.Window(), IDC_EXECUTE), "中止");
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/scoped_handles.h"
 #include "framework/win_thread.h"
+#include "tests/support/patience.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ UINT __cdecl SignalAndReturnSeven(LPVOID parameter) {
 TEST(WinThread, StartsAtOnceAndDeletesItself) {
     EventHandle ran(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     ASSERT_NE(AfxBeginThread(SignalAndReturnSeven, ran.Get()), nullptr);
-    EXPECT_EQ(WaitForSingleObject(ran.Get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ran.Get(), testing_support::kPatientMs), WAIT_OBJECT_0);
 }
 
 // An owner that clears the auto-delete switch before resuming may wait on the thread and
@@ -31,7 +32,7 @@ TEST(WinThread, WithoutAutoDeleteTheOwnerWaitsForIt) {
     EXPECT_EQ(WaitForSingleObject(ran.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "a suspended thread ran";
     thread->ResumeThread();
-    ASSERT_EQ(WaitForSingleObject(thread->m_hThread, 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread->m_hThread, testing_support::kPatientMs), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(thread->m_hThread, &code));
     EXPECT_EQ(code, 7u);

@@ -119,5 +119,5 @@ TEST(FolderLoopTest, LinksBackIntoTheWalkAreSkippedAndTheDropEnds) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"loop\\a.txt", "loop\\s\\b.txt",
                                                "loop\\side\\o.txt"}));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName(), 0));
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }

@@ -13,11 +13,13 @@ using namespace intake_test;
 
 namespace {
 
-// A folder big enough that its scan lets many messages through.
+// A folder with sub-folders whose scan goes on well past the probes' 50 rows. Its size does
+// not make the middle: the probes do. Kept small, as scans in parallel tests share one
+// Wine server, which a loaded machine slows down a lot.
 std::string MakeBigFolder(const TempFolder& temp) {
     const std::string big = temp / "big";
     for (int folder = 0; folder < 4; ++folder) {
-        for (int file = 0; file < 250; ++file) {
+        for (int file = 0; file < 50; ++file) {
             WriteFileOfSize(
                 big + "\\d" + std::to_string(folder) + "\\f" + std::to_string(file) + ".txt", 0);
         }
@@ -26,19 +28,22 @@ std::string MakeBigFolder(const TempFolder& temp) {
     return big;
 }
 
-// Installs a probe that waits until the scan has added `rows` items, then acts once.
-void ProbeAt(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
-             std::atomic<int>& rowsAtAction) {
-    window.Thread().RunOnThread([&, rows, act] {
-        window.Dialog().m_probe = [&rowsAtAction, rows, act](IntakeDialog& dialog) {
-            if (dialog.m_items.Count() < rows) {
-                return false;
-            }
-            rowsAtAction = dialog.m_items.Count();
-            act(dialog);
-            return true;
-        };
-    });
+// While a box is up over the scan, the scan takes no step. The window's thread handles
+// messages in the box's loop; a scan still walking would step (and look) for each posted
+// message, so two handled messages without a step show it is held.
+void ExpectScanHeld(IntakeWindowThread& window, const ScanProbe& probe) {
+    const int steps = probe.Steps();
+    const size_t rows = window.Rows().size();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window.Thread().Sync());
+    }
+    EXPECT_EQ(probe.Steps(), steps) << "the box must hold the scan";
+    EXPECT_EQ(window.Rows().size(), rows) << "the box must hold the scan";
+}
+
+// Under the box the list paints again once the guard timer has fired in the box's loop.
+bool ListRepaintsSoon(IntakeWindowThread& window) {
+    return WaitUntil([&] { return window.ListRepaintsOnChange(); });
 }
 
 // Every row shows its own item.
@@ -75,7 +80,7 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
     const std::string searchedName = "deep\\" + std::string(255 - deep.size() - 1, 'a') + "\\f.txt";
     EXPECT_EQ(names, (std::vector<std::string>{searchedName, "deep\\top.txt"}));
     EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName(), 0));
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }
 
 TEST(FolderScanTest, EntriesThatDoNotFitAreReportedOncePerDrop) {
@@ -116,24 +121,22 @@ TEST(FolderScanTest, AnotherDropDuringTheScanIsTakenInWhole) {
     const std::vector<std::string> outer = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
-    std::atomic<int> rowsAtAction{-1};
     const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "nest"};
-    ProbeAt(
+    const ScanProbe probe(
         window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
-        rowsAtAction);
+        [](IntakeDialog& dialog) { return dialog.m_dropsStarted.load() >= 2; });
 
     window.PostDropOnly({big});
-    PostMessageA(window.Window(), kProbeMessage, 0, 0);
     ASSERT_TRUE(window.WaitForDrops(2));
 
-    ASSERT_GE(rowsAtAction.load(), 50);
-    ASSERT_LT(rowsAtAction.load(), static_cast<int>(outer.size()))
+    ASSERT_GE(probe.RowsAtAction(), 50);
+    ASSERT_LT(probe.RowsAtAction(), static_cast<int>(outer.size()))
         << "the scan let no message through";
     std::vector<std::string> names = NamesOf(window.Items());
     const auto at = std::find(names.begin(), names.end(), "n1.txt");
     ASSERT_NE(at, names.end());
     const auto position = at - names.begin();
-    EXPECT_GE(position, rowsAtAction.load());
+    EXPECT_GE(position, probe.RowsAtAction());
     EXPECT_LT(position, static_cast<long>(outer.size()));
     ASSERT_LE(position + 3, static_cast<long>(names.size()));
     EXPECT_EQ(std::vector<std::string>(at, at + 3), nested);
@@ -152,23 +155,20 @@ TEST(FolderScanTest, FileErrorOfADropDuringTheScanHoldsItUntilClosed) {
     const HeldOpen held(temp / "held.txt");
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
-    std::atomic<int> rowsAtAction{-1};
     const std::vector<std::string> nestedPaths = {temp / "n1.txt", temp / "held.txt",
                                                   temp / "n1.txt"};
-    ProbeAt(
+    const ScanProbe probe(
         window, 50, [nestedPaths](IntakeDialog& dialog) { PostDrop(dialog.m_hWnd, nestedPaths); },
-        rowsAtAction);
+        [](IntakeDialog& dialog) { return dialog.m_dropsStarted.load() >= 2; });
 
     window.PostDropOnly({big});
-    PostMessageA(window.Window(), kProbeMessage, 0, 0);
     const HWND box = FindOwnBox(window, AfxGetAppName());
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find("held.txt"), std::string::npos);
     const size_t whileShown = window.Rows().size();
-    Sleep(300);
-    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    ExpectScanHeld(window, probe);
     EXPECT_LT(whileShown, outer.size() + 1);
-    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
+    EXPECT_TRUE(ListRepaintsSoon(window)) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(2));
     EXPECT_TRUE(window.ListRepaintsOnChange());
@@ -189,21 +189,17 @@ TEST(FolderScanTest, ModalWindowDuringTheScanHoldsItWhileTheListStillPaints) {
     const std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
-    std::atomic<int> rowsAtAction{-1};
-    ProbeAt(
-        window, 50,
-        [](IntakeDialog& dialog) { MessageBoxA(dialog.m_hWnd, "modal", "probe-modal", MB_OK); },
-        rowsAtAction);
+    const ScanProbe probe(window, 50, [](IntakeDialog& dialog) {
+        MessageBoxA(dialog.m_hWnd, "modal", "probe-modal", MB_OK);
+    });
 
     window.PostDropOnly({big});
-    PostMessageA(window.Window(), kProbeMessage, 0, 0);
     const HWND box = FindOwnBox(window, "probe-modal");
     ASSERT_NE(box, nullptr);
     const size_t whileShown = window.Rows().size();
-    Sleep(400);
-    EXPECT_EQ(window.Rows().size(), whileShown) << "the box must hold the scan";
+    ExpectScanHeld(window, probe);
     EXPECT_LT(whileShown, expected.size());
-    EXPECT_TRUE(window.ListRepaintsOnChange()) << "the list must paint while the box is up";
+    EXPECT_TRUE(ListRepaintsSoon(window)) << "the list must paint while the box is up";
     EXPECT_TRUE(PressOk(box));
     ASSERT_TRUE(window.WaitForDrops(1));
     EXPECT_EQ(NamesOf(window.Items()), expected);
@@ -216,24 +212,19 @@ TEST(FolderScanTest, FieldsTakenInDuringTheScanApplyToLaterItems) {
     const size_t expected = ExpectedWalk(big, "big").size();
     IntakeWindowThread window;
     window.SetFields("D:\\first", true);
-    std::atomic<int> rowsAtAction{-1};
     // What the one-second refresh does: the controls taken into the fields again.
-    ProbeAt(
-        window, 50,
-        [](IntakeDialog& dialog) {
-            dialog.SetDlgItemText(1005, "E:\\second");
-            CheckDlgButton(dialog.m_hWnd, 1006, BST_UNCHECKED);
-            dialog.UpdateData(TRUE);
-        },
-        rowsAtAction);
+    const ScanProbe probe(window, 50, [](IntakeDialog& dialog) {
+        dialog.SetDlgItemText(1005, "E:\\second");
+        CheckDlgButton(dialog.m_hWnd, 1006, BST_UNCHECKED);
+        dialog.UpdateData(TRUE);
+    });
 
     window.PostDropOnly({big});
-    PostMessageA(window.Window(), kProbeMessage, 0, 0);
     ASSERT_TRUE(window.WaitForDrops(1));
 
     const std::vector<ItemSnapshot> items = window.Items();
     ASSERT_EQ(items.size(), expected);
-    const size_t changedAt = static_cast<size_t>(rowsAtAction.load());
+    const size_t changedAt = static_cast<size_t>(probe.RowsAtAction());
     ASSERT_LT(changedAt, expected) << "the scan let no message through";
     const auto rows = window.Rows();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -251,9 +242,8 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
     std::vector<std::string> expected = NamesOf(ExpectedWalk(big, "big"));
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
-    std::atomic<int> rowsAtAction{-1};
     std::string deleted;
-    ProbeAt(
+    const ScanProbe probe(
         window, 50,
         [&deleted](IntakeDialog& dialog) {
             const int mark = dialog.m_items.Count() / 2;
@@ -261,13 +251,12 @@ TEST(FolderScanTest, DeleteDuringTheScanRemovesThatItemOnly) {
             dialog.m_list.SetSelectionMark(mark);
             PostMessageA(dialog.m_list.m_hWnd, WM_KEYDOWN, VK_DELETE, 0);
         },
-        rowsAtAction);
+        [](IntakeDialog& dialog) { return dialog.m_deleteKeys.load() >= 1; });
 
     window.PostDropOnly({big});
-    PostMessageA(window.Window(), kProbeMessage, 0, 0);
     ASSERT_TRUE(window.WaitForDrops(1));
 
-    ASSERT_LT(rowsAtAction.load(), static_cast<int>(expected.size()))
+    ASSERT_LT(probe.RowsAtAction(), static_cast<int>(expected.size()))
         << "the scan let no message through";
     const auto gone = std::find(expected.begin(), expected.end(), deleted);
     ASSERT_NE(gone, expected.end());
@@ -280,19 +269,20 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
     const size_t expected = ExpectedWalk(big, "big").size();
-    std::atomic<int> rowsAtAction{-1};
     std::atomic<int> finalCount{-1};
+    int rowsAtAction = -1;
     {
         IntakeWindowThread window;
         window.SetFields("D:\\d", true);
         window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
-        ProbeAt(
-            window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); }, rowsAtAction);
+        const ScanProbe probe(
+            window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); },
+            [](IntakeDialog& dialog) { return dialog.m_closes.load() >= 1; });
 
         window.PostDropOnly({big});
-        PostMessageA(window.Window(), kProbeMessage, 0, 0);
-        EXPECT_TRUE(window.Thread().WaitForEnd(60000));
+        EXPECT_TRUE(window.Thread().WaitForEnd());
+        rowsAtAction = probe.RowsAtAction();
     }
-    EXPECT_LT(rowsAtAction.load(), static_cast<int>(expected));
+    EXPECT_LT(rowsAtAction, static_cast<int>(expected));
     EXPECT_EQ(finalCount.load(), static_cast<int>(expected)) << "the scan goes on to its end";
 }

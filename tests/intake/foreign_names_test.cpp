@@ -30,7 +30,7 @@ void ExpectLeftOutBox(IntakeWindowThread& window, const char* caption, const std
     EXPECT_TRUE(PressOk(box));
     EXPECT_TRUE(window.WaitForDrops(1));
     EXPECT_TRUE(NoOwnBox(window, caption));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName(), 0)) << "no file may be opened in their place";
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName())) << "no file may be opened in their place";
 }
 
 } // namespace

@@ -47,6 +47,7 @@ void IntakeDialog::OnDropFiles(HDROP drop) {
         std::atomic<int>& count;
         ~Done() { ++count; }
     } done{m_dropsDone};
+    ++m_dropsStarted;
     IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
     if (TakeDrop(window, drop)) {
         Default();
@@ -55,6 +56,7 @@ void IntakeDialog::OnDropFiles(HDROP drop) {
 
 void IntakeDialog::OnListKeyDown(NMHDR* header, LRESULT* result) {
     if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_DELETE) {
+        ++m_deleteKeys;
         const int mark = m_list.GetSelectionMark();
         if (mark != -1) {
             QueueView view = Queue();
@@ -64,9 +66,14 @@ void IntakeDialog::OnListKeyDown(NMHDR* header, LRESULT* result) {
     *result = 0;
 }
 
+void IntakeDialog::OnCancel() {
+    ++m_closes;
+    CDialog::OnCancel();
+}
+
 void IntakeDialog::OnProbe() {
-    if (m_probe && !m_probe(*this)) {
-        PostMessage(kProbeMessage);
+    if (m_probe) {
+        m_probe(*this);
     }
 }
 

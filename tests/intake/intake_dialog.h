@@ -15,8 +15,7 @@
 #include "view/queue_view.h"
 #include "transfer/transfer_list.h"
 
-// Posted to the dialog; runs the probe installed with SetProbe, which answers true when
-// it has done its work and false to be posted again (so it runs at every message look).
+// Posted to the dialog; runs the probe installed in m_probe.
 inline constexpr UINT kProbeMessage = WM_APP + 40;
 
 class IntakeDialog : public CDialog {
@@ -30,8 +29,11 @@ public:
     int m_copyFlag = 0;
     CProgressCtrl m_progress;
 
-    std::atomic<int> m_dropsDone{0}; // drops whose handler has returned (or thrown)
-    std::function<bool(IntakeDialog&)> m_probe;
+    std::atomic<int> m_dropsStarted{0}; // drops whose handler has begun
+    std::atomic<int> m_dropsDone{0};    // drops whose handler has returned (or thrown)
+    std::atomic<int> m_deleteKeys{0};   // Delete keys the list passed on
+    std::atomic<int> m_closes{0};       // closes asked for (Escape, close box, WM_CLOSE)
+    std::function<void(IntakeDialog&)> m_probe;
     std::atomic<int>* m_finalCount = nullptr; // receives the item count when the window goes
 
     QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
@@ -39,6 +41,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
+    void OnCancel() override;
 
     DECLARE_MESSAGE_MAP()
     void OnDropFiles(HDROP drop);

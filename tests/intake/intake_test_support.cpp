@@ -48,7 +48,10 @@ std::vector<ItemSnapshot> IntakeWindowThread::Items() {
 }
 
 std::vector<std::vector<std::string>> IntakeWindowThread::Rows() {
-    return ListRows(List());
+    // Read on the window's thread: one sent message instead of one per cell.
+    std::vector<std::vector<std::string>> rows;
+    m_thread->RunOnThread([&] { rows = ListRows(List()); });
+    return rows;
 }
 
 bool IntakeWindowThread::ListRepaintsOnChange() {
@@ -120,13 +123,7 @@ void WriteLongPathFile(const std::string& path, size_t size) {
 
 HeldOpen::HeldOpen(const std::string& path)
     : m_file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-    EXPECT_NE(m_file, INVALID_HANDLE_VALUE) << "cannot hold " << path;
-}
-
-HeldOpen::~HeldOpen() {
-    if (m_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_file);
-    }
+    EXPECT_TRUE(m_file.Valid()) << "cannot hold " << path;
 }
 
 HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs) {
@@ -134,8 +131,39 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD ti
     return FindMessageBox(caption, timeoutMs, thread);
 }
 
-bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs) {
-    return FindOwnBox(window, caption, waitMs) == nullptr;
+bool NoOwnBox(IntakeWindowThread& window, const std::string& caption) {
+    window.Thread().Sync();
+    return !BoxOnThread(GetWindowThreadProcessId(window.Window(), nullptr), caption);
+}
+
+ScanProbe::ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
+                     std::function<bool(IntakeDialog&)> handled)
+    : m_window(window), m_handled(std::move(handled)),
+      m_hook(test_hooks::Place::kScanStep, [this, &window, rows] {
+          ++m_steps;
+          IntakeDialog& dialog = window.Dialog();
+          if (!m_posted) {
+              if (dialog.m_items.Count() < rows) {
+                  return false;
+              }
+              m_posted = true;
+              dialog.PostMessage(kProbeMessage);
+          }
+          // A look at every entry until the probe, and what it set going, has been handled.
+          return m_rowsAtAction.load() < 0 || (m_handled && !m_handled(dialog));
+      }) {
+    window.Thread().RunOnThread([this, &window, act] {
+        window.Dialog().m_probe = [this, act](IntakeDialog& dialog) {
+            m_rowsAtAction = dialog.m_items.Count();
+            act(dialog);
+        };
+    });
+}
+
+ScanProbe::~ScanProbe() {
+    if (!m_window.Thread().Ended()) {
+        m_window.Thread().RunOnThread([this] { m_window.Dialog().m_probe = nullptr; });
+    }
 }
 
 } // namespace intake_test

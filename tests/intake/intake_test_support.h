@@ -3,6 +3,8 @@
 // behind paths too long for the ANSI functions.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ public:
     // Posts a drop and waits until `drops` more handlers have returned.
     void Drop(const std::vector<std::string>& paths, int drops = 1);
     void PostDropOnly(const std::vector<std::string>& paths);
-    bool WaitForDrops(int total, DWORD timeoutMs = 60000);
+    bool WaitForDrops(int total, DWORD timeoutMs = testing_support::kPatientMs);
     std::vector<ItemSnapshot> Items();
     std::vector<std::vector<std::string>> Rows();
     // True when a change to the list view makes it repaint (its redraw is on): a row is
@@ -55,18 +57,42 @@ void MakeLongPathFolders(const std::string& path);
 class HeldOpen {
 public:
     explicit HeldOpen(const std::string& path);
-    ~HeldOpen();
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
 
 private:
-    HANDLE m_file;
+    FileHandle m_file;
 };
 
 // A message box with this caption on the window's thread (other test programs run at the
 // same time and show boxes of the same captions); null when none shows up in time.
-HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD timeoutMs = 10000);
-// True when no such box shows up within the time.
-bool NoOwnBox(IntakeWindowThread& window, const std::string& caption, DWORD waitMs = 500);
+HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption,
+                DWORD timeoutMs = testing_support::kPatientMs);
+// True when the window's thread shows no such box once it has handled everything posted so
+// far. Certain once the drops are done: a drop's boxes are modal, so they show before it ends.
+bool NoOwnBox(IntakeWindowThread& window, const std::string& caption);
+
+// The middle of a folder scan, made certain however fast the machine walks. Once a scan of
+// the test has added `rows` items, the probe message is posted, and the scan looks at its
+// messages at every entry until the probe has run `act` on the window's thread and, when
+// given, `handled` answers true (for what `act` posted): all of that is handled in the
+// middle of the walk. Looks are costly under Wine, so only those are forced. Counts the
+// scan's steps.
+class ScanProbe {
+public:
+    ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
+              std::function<bool(IntakeDialog&)> handled = nullptr);
+    ~ScanProbe(); // the dialog runs no probe of this object afterwards
+    ScanProbe(const ScanProbe&) = delete;
+    ScanProbe& operator=(const ScanProbe&) = delete;
+    int RowsAtAction() const { return m_rowsAtAction.load(); } // -1 until it acted
+    int Steps() const { return m_steps.load(); }
+
+private:
+    std::atomic<int> m_steps{0};
+    std::atomic<int> m_rowsAtAction{-1};
+    IntakeWindowThread& m_window;
+    std::function<bool(IntakeDialog&)> m_handled;
+    bool m_posted = false; // the window's thread only
+    testing_support::ScopedTestHook m_hook;
+};
 
 } // namespace intake_test

@@ -4,14 +4,6 @@
 
 namespace testing_support {
 
-namespace {
-
-// Long enough for any test to do its part; a worker held past it goes on and the test fails
-// on what it then finds.
-constexpr DWORD kHoldBoundMs = 60000;
-
-} // namespace
-
 CopyGate::CopyGate()
     : m_held(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_released(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -34,7 +26,8 @@ void CopyGate::Pass(const TransferItem& item) {
         return;
     }
     SetEvent(m_held.Get());
-    WaitForSingleObject(m_released.Get(), kHoldBoundMs);
+    // Bounded: a worker held past it goes on, and the test fails on what it then finds.
+    WaitForSingleObject(m_released.Get(), kPatientMs);
 }
 
 bool CopyGate::WaitHeld(DWORD timeoutMs) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/scoped_handles.h"
+#include "tests/support/patience.h"
 #include "transfer/transfer_item.h"
 
 namespace testing_support {
@@ -26,7 +27,7 @@ public:
     // On the worker thread.
     void Pass(const TransferItem& item);
     // Waits until the worker is held; false when it does not come within the bound.
-    bool WaitHeld(DWORD timeoutMs = 30000);
+    bool WaitHeld(DWORD timeoutMs = kPatientMs);
     void Release();
 
 private:

@@ -33,7 +33,8 @@ int RunShell(const std::string& command) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     const std::string statusFile = "Z:\\tmp\\" + name;
-    for (int attempt = 0; attempt < 3000; ++attempt) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kPatientMs) {
         const HANDLE file =
             CreateFileA(statusFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

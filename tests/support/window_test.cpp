@@ -62,21 +62,21 @@ struct DialogThreadShared {
     std::atomic<DWORD> threadId{0};
 };
 
-DialogThread::DialogThread(std::function<CDialog*()> make) : m_make(std::move(make)) {
-    m_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+DialogThread::DialogThread(std::function<CDialog*()> make)
+    : m_make(std::move(make)), m_ended(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_ready(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     auto* shared = new DialogThreadShared;
     m_thread = std::thread([this, shared] {
         shared->helper = CreateHelperWindow();
         shared->threadId = GetCurrentThreadId();
-        SetEvent(m_ready);
+        SetEvent(m_ready.Get());
         m_dialog = m_make();
         m_result = m_dialog->DoModal();
         delete m_dialog;
         DestroyWindow(shared->helper);
-        SetEvent(m_ended);
+        SetEvent(m_ended.Get());
     });
-    WaitForSingleObject(m_ready, 10000);
+    EXPECT_EQ(WaitForSingleObject(m_ready.Get(), kPatientMs), WAIT_OBJECT_0);
     m_helper = shared->helper;
     m_threadId = shared->threadId;
     delete shared;
@@ -96,7 +96,8 @@ DialogThread::DialogThread(std::function<CDialog*()> make) : m_make(std::move(ma
 }
 
 DialogThread::~DialogThread() {
-    for (int attempt = 0; attempt < 100 && WaitForSingleObject(m_ended, 0) != WAIT_OBJECT_0; ++attempt) {
+    const DWORD start = GetTickCount();
+    while (!Ended() && GetTickCount() - start < kPatientMs) {
         // Close any box the dialog's thread still shows, then the dialog itself.
         ThreadWindows windows{m_threadId, m_window, {}};
         EnumThreadWindows(m_threadId, CollectThreadDialog, reinterpret_cast<LPARAM>(&windows));
@@ -107,31 +108,32 @@ DialogThread::~DialogThread() {
         if (windows.found.empty() && m_window != nullptr) {
             PostMessageA(m_window, WM_CLOSE, 0, 0);
         }
-        WaitForSingleObject(m_ended, 100);
+        WaitForSingleObject(m_ended.Get(), 100);
     }
-    if (WaitForSingleObject(m_ended, 0) == WAIT_OBJECT_0) {
+    if (Ended()) {
         m_thread.join();
     } else {
         ADD_FAILURE() << "the dialog did not end";
         m_thread.detach();
     }
-    CloseHandle(m_ended);
-    CloseHandle(m_ready);
 }
 
 bool DialogThread::WaitForEnd(DWORD timeoutMs) {
-    return WaitForSingleObject(m_ended, timeoutMs) == WAIT_OBJECT_0;
+    return WaitForSingleObject(m_ended.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void DialogThread::RunOnThread(const std::function<void()>& fn) {
     SendMessageA(m_helper, kRunFunction, 0, reinterpret_cast<LPARAM>(&fn));
 }
 
-void DialogThread::Sync() {
-    const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    PostMessageA(m_helper, kSignal, 0, reinterpret_cast<LPARAM>(done));
-    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0) << "the dialog's thread is stuck";
-    CloseHandle(done);
+bool DialogThread::Sync() {
+    const EventHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    PostMessageA(m_helper, kSignal, 0, reinterpret_cast<LPARAM>(done.Get()));
+    // A dialog that ends meanwhile never handles the message: that ends the wait too.
+    const HANDLE either[] = {done.Get(), m_ended.Get()};
+    const DWORD woke = WaitForMultipleObjects(2, either, FALSE, kPatientMs);
+    EXPECT_NE(woke, static_cast<DWORD>(WAIT_TIMEOUT)) << "the dialog's thread is stuck";
+    return woke == WAIT_OBJECT_0;
 }
 
 namespace {
@@ -177,7 +179,7 @@ void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 std::string WindowText(HWND window) {
     char buffer[4096] = "";
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
-                        SMTO_ABORTIFHUNG, 5000, nullptr);
+                        SMTO_ABORTIFHUNG, kPatientMs, nullptr);
     return buffer;
 }
 
@@ -215,6 +217,7 @@ struct BoxSearch {
     DWORD threadId;              // 0: any thread of this process
     HWND exclude;
     std::vector<HWND> found;
+    bool shownOnly = true;       // false: also boxes not shown yet
 };
 
 BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
@@ -225,7 +228,7 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     GetClassNameA(window, className, sizeof className);
     if (window != search->exclude && process == GetCurrentProcessId() &&
         (search->threadId == 0 || thread == search->threadId) &&
-        strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+        strcmp(className, "#32770") == 0 && (!search->shownOnly || IsWindowVisible(window)) &&
         (search->caption == nullptr || WindowText(window) == *search->caption)) {
         search->found.push_back(window);
     }
@@ -251,6 +254,12 @@ HWND FindMessageBox(const std::string& caption, DWORD timeoutMs, DWORD threadId)
         },
         timeoutMs);
     return found;
+}
+
+bool BoxOnThread(DWORD threadId, const std::string& caption) {
+    BoxSearch search{&caption, threadId, nullptr, {}, false};
+    EnumThreadWindows(threadId, CollectBox, reinterpret_cast<LPARAM>(&search));
+    return !search.found.empty();
 }
 
 std::string MessageBoxText(HWND box) {
@@ -287,6 +296,29 @@ bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs) {
         Sleep(10);
     }
     return true;
+}
+
+ScopedTestHook::ScopedTestHook(test_hooks::Place place, std::function<bool()> hook)
+    : m_place(place), m_hook(std::move(hook)) {
+    test_hooks::Install(m_place, Trampoline, this);
+}
+
+ScopedTestHook::~ScopedTestHook() {
+    test_hooks::Install(m_place, nullptr, nullptr);
+    // A thread may have fetched the hook just before it went.
+    const DWORD start = GetTickCount();
+    while (m_inside.load() != 0 && GetTickCount() - start < kPatientMs) {
+        Sleep(1);
+    }
+    EXPECT_EQ(m_inside.load(), 0) << "a thread stays inside a test hook";
+}
+
+bool ScopedTestHook::Trampoline(void* self) {
+    auto* hook = static_cast<ScopedTestHook*>(self);
+    ++hook->m_inside;
+    const bool answer = hook->m_hook();
+    --hook->m_inside;
+    return answer;
 }
 
 TempFolder::TempFolder() {

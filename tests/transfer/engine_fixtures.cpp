@@ -12,7 +12,7 @@ namespace engine_testing {
 namespace {
 
 // A report held longer than any test takes goes on by itself, so a failing test cannot hang.
-constexpr auto kHoldBound = std::chrono::seconds(60);
+constexpr auto kHoldBound = std::chrono::milliseconds(testing_support::kPatientMs);
 
 } // namespace
 
@@ -49,9 +49,11 @@ std::vector<Reported> RecordingReporter::Reports() const {
     return m_reports;
 }
 
-TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders) {
+TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders,
+                                std::function<void(const TransferItem&)> onProgress) {
     TransferResult outcome;
     RecordingReporter reporter;
+    reporter.onProgress = std::move(onProgress);
     KnownFolders fresh;
     RunContext run{cancel, folders != nullptr ? *folders : fresh, reporter};
     std::thread worker([&] { outcome.result = TransferOne(item, run); });

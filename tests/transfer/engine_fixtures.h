@@ -10,6 +10,7 @@
 
 #include "framework/win32.h"
 #include "tests/support/item_builder.h"
+#include "tests/support/patience.h"
 #include "transfer/known_folders.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_list.h"
@@ -41,7 +42,7 @@ public:
     // Lets every report made so far return.
     void ReleaseReports();
     // Waits until `count` reports have been made; false after the bound.
-    bool WaitForReports(size_t count, DWORD timeoutMs = 30000);
+    bool WaitForReports(size_t count, DWORD timeoutMs = testing_support::kPatientMs);
     std::vector<Reported> Reports() const;
 
 private:
@@ -61,7 +62,9 @@ struct TransferResult {
 
 // Runs TransferOne on a worker thread, as a run does, with a fresh recording reporter and
 // `folders` as the run's folder memory (a fresh one when null).
-TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders = nullptr);
+// `onProgress` (if given) sees each progress report on the worker thread.
+TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders = nullptr,
+                                std::function<void(const TransferItem&)> onProgress = nullptr);
 
 // The file's whole length; -1 when it cannot be asked.
 LONGLONG FileLength(const std::string& path);

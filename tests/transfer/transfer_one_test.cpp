@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/copy_gate.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
@@ -184,12 +185,17 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
         WriteFileBytes(temp / "dest\\big.bin", "partial");
         TransferItem item = MakeFileItem(source, "big.bin", temp / "dest", mode);
         BOOL cancel = 0;
+        // The copy is held after its first chunk until the stop is in.
+        CopyGate gate;
+        gate.Arm("big.bin");
         std::thread stopper([&] {
-            while (std::atomic_ref<int32_t>(item.transferred).load() == 0) {
+            if (gate.WaitHeld()) {
+                std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
             }
-            std::atomic_ref<BOOL>(cancel).store(1); // as Stop does, from the window's thread
+            gate.Release();
         });
-        const TransferResult stopped = TransferOnThread(item, cancel);
+        const TransferResult stopped =
+            TransferOnThread(item, cancel, nullptr, [&](const TransferItem& at) { gate.Pass(at); });
         stopper.join();
         EXPECT_TRUE(stopped.result);
         ExpectNoReport(stopped);

@@ -71,7 +71,7 @@ protected:
         return copiesStarted;
     }
     void Press() { ClickButton(window.Window(), IDC_EXECUTE); }
-    bool WaitForRunEnd(DWORD timeoutMs = 30000) {
+    bool WaitForRunEnd(DWORD timeoutMs = kPatientMs) {
         return WaitUntil(
             [&] { return Run().CurrentIndex() == TransferRun::kEnded && !Run().WorkerActive(); },
             timeoutMs);
@@ -290,11 +290,11 @@ TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
     reporter.onProgress = [&, owner](const TransferItem& item) {
         if (LoadTransferred(item) > 0 && WaitForSingleObject(held.Get(), 0) != WAIT_OBJECT_0) {
             SetEvent(held.Get());
-            WaitUntil([owner] { return owner->CancelFlag() != 0; }, 30000);
+            WaitUntil([owner] { return owner->CancelFlag() != 0; });
         }
     };
     run->ExecutePressed();
-    ASSERT_EQ(WaitForSingleObject(held.Get(), 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(held.Get(), kPatientMs), WAIT_OBJECT_0);
     EXPECT_TRUE(run->IsRunning());
     run.reset();
     EXPECT_FALSE(IsFinished(*items.At(0))) << "the copy went on: the run was not stopped";

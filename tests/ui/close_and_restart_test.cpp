@@ -53,8 +53,7 @@ TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestinat
         // The box changes after intake; the field follows at the next tick.
         const std::string box = m_files / (std::string("F-") + way.name);
         SetDestination(box);
-        ASSERT_TRUE(
-            WaitUntil([&] { return std::string(m_dialog->m_destination) == box; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == box; }));
         way.send(Window());
         ASSERT_TRUE(m_thread->WaitForEnd()) << "the window did not close";
         m_thread.reset();
@@ -108,7 +107,8 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     const HWND question = FindMessageBox(kEndWithoutSavingCaption);
     ASSERT_NE(question, nullptr) << "no question whether to end without saving";
     EXPECT_TRUE(PressButton(question, IDNO));
-    EXPECT_FALSE(m_thread->WaitForEnd(300)) << "the window closed without saving";
+    Sync();
+    EXPECT_FALSE(m_thread->Ended()) << "the window closed without saving";
     CloseHandle(held);
     CloseAndWait();
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(),

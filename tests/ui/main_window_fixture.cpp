@@ -17,11 +17,32 @@ void MainWindowTest::TearDown() {
     }
     m_thread.reset();
     m_dialog = nullptr;
+    if (m_tickHook != nullptr) {
+        UnhookWindowsHookEx(m_tickHook);
+        m_tickHook = nullptr;
+    }
     SetCurrentDirectoryA(m_savedFolder.c_str());  // the temp folders can go now
 }
 
-void MainWindowTest::Open() {
-    m_thread = std::make_unique<DialogThread>([this] {
+namespace {
+
+// Turns every timer tick the window's thread takes from its queue into nothing.
+LRESULT CALLBACK DropTicks(int code, WPARAM wParam, LPARAM lParam) {
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_TIMER) {
+        message->message = WM_NULL;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+void MainWindowTest::Open(bool holdTicks) {
+    m_thread = std::make_unique<DialogThread>([this, holdTicks] {
+        if (holdTicks) {
+            m_tickHook = SetWindowsHookExA(WH_GETMESSAGE, DropTicks, nullptr, GetCurrentThreadId());
+            EXPECT_NE(m_tickHook, nullptr);
+        }
         m_dialog = new CTransferDlg(nullptr, m_reporter);
         return m_dialog;
     });
@@ -70,7 +91,7 @@ void MainWindowTest::Tick() {
 }
 
 void MainWindowTest::ExpectEndMessage() {
-    const HWND box = FindMessageBox(kEndCaption, 10000);
+    const HWND box = FindMessageBox(kEndCaption);
     ASSERT_NE(box, nullptr) << "no end message";
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());

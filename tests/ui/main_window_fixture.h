@@ -25,7 +25,9 @@ protected:
     void TearDown() override;
 
     // Opens (or reopens after Close) the main window in the test's current folder.
-    void Open();
+    // holdTicks: the window's one-second refresh never runs (its ticks are dropped), so what
+    // set-up left stays to be seen however slowly the test goes on.
+    void Open(bool holdTicks = false);
     // Closes through the close box's path and waits for the window to end.
     void CloseAndWait();
 
@@ -33,7 +35,12 @@ protected:
     HWND Control(int id) const { return GetDlgItem(Window(), id); }
     HWND List() const { return Control(IDC_QUEUE_LIST); }
     std::string ButtonText() const { return testing_support::ControlText(Window(), IDC_EXECUTE); }
-    std::vector<std::vector<std::string>> Rows() const { return testing_support::ListRows(List()); }
+    // Read on the window's thread: one sent message instead of one per cell.
+    std::vector<std::vector<std::string>> Rows() const {
+        std::vector<std::vector<std::string>> rows;
+        m_thread->RunOnThread([&] { rows = testing_support::ListRows(List()); });
+        return rows;
+    }
 
     // Types into the destination box as the user would (the field follows at the next
     // data exchange).
@@ -48,6 +55,7 @@ protected:
     void Tick();
     void RunOnThread(const std::function<void()>& fn) { m_thread->RunOnThread(fn); }
     void Sync() { m_thread->Sync(); }
+    DWORD WindowThread() const { return GetWindowThreadProcessId(Window(), nullptr); }
 
     // Waits for the end message of a run, checks its text and owner, and presses OK.
     void ExpectEndMessage();
@@ -59,6 +67,7 @@ protected:
     TransferReporter* m_reporter = nullptr;
     std::unique_ptr<testing_support::DialogThread> m_thread;
     CTransferDlg* m_dialog = nullptr;
+    HHOOK m_tickHook = nullptr;
 };
 
 }  // namespace ui_testing

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "tests/ui/main_window_fixture.h"
+#include "version.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -36,7 +37,7 @@ HWND FocusOf(HWND window) {
 }
 
 // The dialog-class window owned by `owner`, other than a message box we are not after.
-HWND FindOwnedDialog(HWND owner, const std::string& caption, DWORD timeoutMs = 5000) {
+HWND FindOwnedDialog(HWND owner, const std::string& caption, DWORD timeoutMs = kPatientMs) {
     HWND found = nullptr;
     WaitUntil(
         [&] {
@@ -56,7 +57,7 @@ bool Centred(const RECT& inner, const RECT& outer) {
 }  // namespace
 
 TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
-    Open();
+    Open(true);  // a refresh would set the bar from the (empty) list
     const HWND header = reinterpret_cast<HWND>(SendMessageA(List(), LVM_GETHEADER, 0, 0));
     ASSERT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 6);
     for (int i = 0; i < 6; ++i) {
@@ -90,8 +91,7 @@ TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
         [&] {
             SetForegroundWindow(Window());
             return FocusOf(Window()) == Control(IDC_DESTINATION);
-        },
-        5000));
+        }));
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1);
     EXPECT_FALSE(m_dialog->m_run.IsRunning());
@@ -124,10 +124,13 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
     PostMessageA(Window(), WM_KEYDOWN, VK_RETURN, 0);
     PostMessageA(Window(), WM_KEYDOWN, VK_ESCAPE, 0);
     Sync();
-    EXPECT_FALSE(m_thread->WaitForEnd(300)) << "a key closed the window";
+    EXPECT_FALSE(m_thread->Ended()) << "a key closed the window";
     EXPECT_EQ(ButtonText(), "実行") << "a key pressed Execute";
     EXPECT_EQ(m_dialog->m_run.WorkerActive(), false);
-    EXPECT_EQ(FindMessageBox(kEndCaption, 1500), nullptr) << "a key started a run";
+    // A run that started and ended at once would have left its end to be announced.
+    EXPECT_EQ(m_dialog->m_run.CurrentIndex(), TransferRun::kNoRun) << "a key started a run";
+    Tick();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption)) << "a key started a run";
 }
 
 TEST_F(MainWindowTest, DeleteRemovesOnlyTheSelectionMarkItem) {
@@ -188,7 +191,7 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxOverTheMainWindow) {
             texts.push_back(WindowText(child));
         }
         ASSERT_EQ(texts.size(), 4u);
-        EXPECT_EQ(texts[1], "青亀 Version 1.0");
+        EXPECT_EQ(texts[1], "青亀 Version " AOGAME_VERSION);
         EXPECT_FALSE(texts[2].empty()) << "the notice line";
         EXPECT_TRUE(PressOk(about));
         Sync();
@@ -200,14 +203,15 @@ TEST_F(MainWindowTest, AboutEntryOpensTheAboutBoxOverTheMainWindow) {
 TEST_F(MainWindowTest, OtherSystemCommandsGoOnToDefaultProcessing) {
     Open();
     PostMessageA(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) != FALSE; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) != FALSE; }));
     // Minimized, the window paints its icon and offers it for dragging.
     RedrawWindow(Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(Window(), WM_QUERYDRAGICON, 0, 0)),
               m_dialog->m_hIcon);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) == FALSE; }, 5000));
-    EXPECT_EQ(FindMessageBox("バージョン情報 Veltrano", 300), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window()) == FALSE; }));
+    Sync();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), "バージョン情報 Veltrano"));
 }
 
 namespace {
@@ -270,8 +274,7 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
                 tree =
                     browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
                 return tree != nullptr && Selections().size() > asked;
-            },
-            20000))
+            }))
             << "no folder browser, or it was not told where to open";
         if (tree == nullptr) {
             return false;
@@ -297,10 +300,10 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
                     SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
                     return std::string(text) == "下";
                 },
-                3000);
+                10000);
         }
         PostMessageA(browser, WM_COMMAND, MAKEWPARAM(selected ? IDOK : IDCANCEL, BN_CLICKED), 0);
-        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
         Sync();
         return selected;
     };

@@ -46,7 +46,7 @@ TEST(MessageBoxReporter, ShowsEachErrorOnTheWorkerWithoutOwnerUntilOk) {
             returned = true;
         });
         ASSERT_TRUE(WaitUntil([&] { return workerId.load() != 0; })) << (worker.join(), "");
-        const HWND box = FindMessageBox(c.caption, 20000, workerId);
+        const HWND box = FindMessageBox(c.caption, kPatientMs, workerId);
         EXPECT_NE(box, nullptr) << "no box on the worker";
         if (box != nullptr) {
             EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);

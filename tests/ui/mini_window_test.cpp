@@ -25,7 +25,7 @@ protected:
         Sync();
         EXPECT_TRUE(IsWindowVisible(Window()));
         EXPECT_TRUE(IsWindowEnabled(Window()));
-        EXPECT_FALSE(m_thread->WaitForEnd(200)) << "the program ended";
+        EXPECT_FALSE(m_thread->Ended()) << "the program ended";
     }
 };
 
@@ -65,8 +65,7 @@ TEST_F(MiniWindowTest, ShrinkHidesTheMainWindowBehindAnOwnedMiniWindow) {
     EXPECT_NEAR((self.top + self.bottom) / 2, (area.top + area.bottom) / 2, 1);
     // The main window keeps running: its timer takes the box into the field.
     SetDestination("Q:\\隠れて");
-    EXPECT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == "Q:\\隠れて"; },
-                          10000));
+    EXPECT_TRUE(WaitUntil([&] { return std::string(m_dialog->m_destination) == "Q:\\隠れて"; }));
     ClickButton(mini, IDOK);
     ExpectMainBack(mini);
 }

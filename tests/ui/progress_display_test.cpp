@@ -96,7 +96,7 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     }
     SetRun(0, -2);
     PostMessageA(Window(), WM_TIMER, 1, 0);
-    const HWND box = FindMessageBox(kEndCaption, 5000);
+    const HWND box = FindMessageBox(kEndCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), kEndText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
@@ -113,9 +113,9 @@ TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {
     Sync();
     EXPECT_TRUE(PressOk(box));
     Sync();
-    EXPECT_EQ(FindMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
     Tick();
-    EXPECT_EQ(FindMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
     EXPECT_EQ(BarUpper(), 40);
     EXPECT_EQ(BarPos(), 40);
     EXPECT_TRUE(IsWindowEnabled(Window()));
@@ -136,13 +136,13 @@ TEST_F(ProgressDisplayTest, RunStartedBeforeTheAnnouncementIsAnnouncedOnce) {
     // The moment a new run is marked started but its worker has not yet moved the index.
     SetRun(1, -2);
     Tick();
-    EXPECT_EQ(FindMessageBox(kEndCaption, 300), nullptr) << "a stale end was announced";
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption)) << "a stale end was announced";
     EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -2) << "the new run's index was touched";
     SetRun(0, -2);
     Tick();
     ExpectEndMessage();
     Tick();
-    EXPECT_EQ(FindMessageBox(kEndCaption, 300), nullptr);
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
 }
 
 TEST_F(ProgressDisplayTest, BarTotalsInUnitsOfThousandBytes) {
@@ -223,7 +223,7 @@ TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndThe
     SetTransferred(9, 9000);
     SetRun(0, -2);
     PostMessageA(Window(), WM_TIMER, 1, 0);
-    const HWND box = FindMessageBox(kEndCaption, 10000);
+    const HWND box = FindMessageBox(kEndCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(PressOk(box));
     Sync();

@@ -7,6 +7,7 @@
 
 #include "framework/win32.h"
 #include "res/resource.h"
+#include "version.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ const TemplateSpec kTemplates[] = {
      "MS UI Gothic",
      {
          {-1, "Static", "#128", 11, 17, 20, 20, kChild | SS_ICON},
-         {-1, "Static", "青亀 Version 1.0", 40, 10, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
+         {-1, "Static", "青亀 Version " AOGAME_VERSION, 40, 10, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
          {-1, "Static", "(C) 2026 青亀の作者", 40, 25, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
          {IDOK, "Button", "OK", 178, 7, 50, 16, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
      }},

@@ -163,7 +163,9 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
         EXPECT_EQ(row[3], "100");
     }
     // Announced once: the next ticks stay quiet.
-    EXPECT_EQ(FindMessageBox(kEndCaption, 2500), nullptr);
+    Tick();
+    Tick();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
 
     // A second run over finished items ends at once and is announced again.
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
@@ -199,24 +201,24 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
               MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),
               MakeItem(m_files / "src\\c.txt", "c.txt", dest, 5000, 0, kModeCopy)});
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-    const HWND error = FindMessageBox("コピーエラー", 20000);
+    const HWND error = FindMessageBox("コピーエラー");
     ASSERT_NE(error, nullptr) << "no copy error for the missing source";
     const std::string before = ReadFileBytes(m_folder / "init.dat");
 
     PostMessageA(Window(), WM_CLOSE, 0, 0);
     PostMessageA(Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
     Sync();
-    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "closed during a run";
+    EXPECT_FALSE(m_thread->Ended()) << "closed during a run";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved during a run";
-    EXPECT_EQ(FindMessageBox(AfxGetAppName(), 200), nullptr)
-        << "a refused close shows nothing";
+    EXPECT_FALSE(BoxOnThread(WindowThread(), AfxGetAppName())) << "a refused close shows nothing";
 
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
     PostClose(Window());
-    EXPECT_FALSE(m_thread->WaitForEnd(500)) << "ended while the worker was still in its box";
+    Sync(); // handled inside the close's wait for the worker
+    EXPECT_FALSE(m_thread->Ended()) << "ended while the worker was still in its box";
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before) << "saved before the worker ended";
     EXPECT_TRUE(PressOk(error));
-    ASSERT_TRUE(m_thread->WaitForEnd(20000)) << "the close did not go on after the worker ended";
+    ASSERT_TRUE(m_thread->WaitForEnd()) << "the close did not go on after the worker ended";
     m_thread.reset();
     m_dialog = nullptr;
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs the whole suite (or the ctest selection given) several times in a row and lists, at
+# the end, every test that failed in any run with the number of runs it failed in. Exits
+# non-zero when any test failed.
+# Usage: soak.sh BUILD_DIR JOBS RUNS [more ctest arguments]
+set -uo pipefail
+build="${1:-build}"
+jobs="${2:-4}"
+runs="${3:-5}"
+shift 3 2>/dev/null || shift $#
+here="$(cd "$(dirname "$0")" && pwd)"
+
+failures="$(mktemp)"
+trap 'rm -f "$failures"' EXIT
+failed_runs=0
+for run in $(seq 1 "$runs"); do
+    echo "== soak run $run of $runs"
+    log="$build/Testing/Temporary/LastTestsFailed.log"
+    rm -f "$log"
+    bash "$here/run-tests.sh" "$build" "$jobs" "$@" >"$build/soak-run-$run.log" 2>&1
+    status=$?
+    tail -n 3 "$build/soak-run-$run.log" | grep -E 'tests passed|Total Test time' || true
+    if [ -f "$log" ]; then
+        # Lines read "NUMBER:NAME".
+        cut -d: -f2- "$log" >>"$failures"
+    fi
+    if [ "$status" -ne 0 ]; then
+        failed_runs=$((failed_runs + 1))
+        [ -s "$log" ] || echo "run $run failed without a failed test (see $build/soak-run-$run.log)" |
+            tee -a "$failures"
+    fi
+done
+
+echo
+if [ ! -s "$failures" ] && [ "$failed_runs" -eq 0 ]; then
+    echo "soak: $runs runs, no test failed"
+    exit 0
+fi
+echo "soak: $failed_runs of $runs runs failed; failures per test (logs: $build/soak-run-*.log):"
+sort "$failures" | uniq -c | sort -rn
+exit 1
