@@ -14,6 +14,27 @@ constexpr size_t kPageSize = 4096;
 constexpr ULONGLONG kSmallBuffer = 64u << 10;
 // The reader needs little stack; a 32-bit process keeps its address space for the buffers.
 constexpr SIZE_T kReaderStack = 64u << 10;
+// About as long as a chunk takes to go into the cache: long enough that a copy between fast
+// disks seldom sleeps, short enough that a slow one costs little processor time.
+constexpr LONGLONG kPollMicroseconds = 300;
+
+LONGLONG Ticks() {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+LONGLONG PollTicks() {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart * kPollMicroseconds / 1000000;
+}
+
+bool SeveralProcessors() {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 1;
+}
 
 class HeldLock {
 public:
@@ -29,8 +50,10 @@ private:
 } // namespace
 
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
-    : m_file(file), m_bufferSize(static_cast<size_t>(
-                        std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
+    : m_file(file),
+      m_bufferSize(static_cast<size_t>(
+          std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))),
+      m_polls(SeveralProcessors()) {
     // Without the buffers or the thread for reading ahead the copy still works, only without
     // the overlap.
     if (expected > kChunkSize) {
@@ -67,6 +90,21 @@ ChunkReader::Slot ChunkReader::ReadInto(int slot) {
     return result;
 }
 
+template <class Condition> bool ChunkReader::PollFilled(Condition ready) const {
+    if (!m_polls || ready(m_filled.load())) {
+        return ready(m_filled.load());
+    }
+    static const LONGLONG pollTicks = PollTicks();
+    const LONGLONG until = Ticks() + pollTicks;
+    while (!ready(m_filled.load())) {
+        if (Ticks() > until) {
+            return false;
+        }
+        YieldProcessor(); // a macro: the pause instruction
+    }
+    return true;
+}
+
 DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {
     static_cast<ChunkReader*>(self)->ReadAheadLoop();
     return 0;
@@ -74,10 +112,15 @@ DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {
 
 void ChunkReader::ReadAheadLoop() {
     for (int tail = 0;; tail = (tail + 1) % kDepth) {
+        PollFilled([](int filled) { return filled < kDepth; });
         {
             HeldLock lock(m_lock);
-            while (m_filled == kDepth && !m_stopping) {
-                ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+            if (m_filled == kDepth) {
+                while (m_filled > kRefillAt && !m_stopping) {
+                    m_readerWaits = true;
+                    ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+                }
+                m_readerWaits = false;
             }
             if (m_stopping) {
                 return;
@@ -85,12 +128,16 @@ void ChunkReader::ReadAheadLoop() {
         }
         // The slot at tail is free: the consumer never touches a slot it has given back.
         const Slot read = ReadInto(tail);
+        bool wake;
         {
             HeldLock lock(m_lock);
             m_slots[tail] = read;
             ++m_filled;
+            wake = m_consumerWaits;
         }
-        ::WakeAllConditionVariable(&m_changed);
+        if (wake) {
+            ::WakeAllConditionVariable(&m_changed);
+        }
         if (read.size == 0) {
             return; // the end or an error: the consumer asks for nothing after it
         }
@@ -105,20 +152,30 @@ ChunkReader::Chunk ChunkReader::Next() {
         const Slot read = ReadInto(0);
         return Handed({Buffer(0), read.size, read.error});
     }
+    if (m_inUse) {
+        bool wake;
+        {
+            HeldLock lock(m_lock);
+            --m_filled;
+            wake = m_readerWaits && m_filled <= kRefillAt;
+        }
+        m_inUse = false;
+        if (wake) {
+            ::WakeAllConditionVariable(&m_changed);
+        }
+    }
+    PollFilled([](int filled) { return filled > 0; });
     Slot slot;
     {
         HeldLock lock(m_lock);
-        if (m_inUse) {
-            --m_filled;
-            m_inUse = false;
-        }
         while (m_filled == 0) {
+            m_consumerWaits = true;
             ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
         }
+        m_consumerWaits = false;
         slot = m_slots[m_head];
         m_inUse = true;
     }
-    ::WakeAllConditionVariable(&m_changed);
     const int current = m_head;
     m_head = (m_head + 1) % kDepth;
     return Handed({Buffer(current), slot.size, slot.error});

@@ -1,9 +1,10 @@
 // ChunkReader: hands out a file's bytes in order, one chunk of up to 1 MiB per page-aligned
 // buffer. A file of more than one chunk is read ahead on a thread of its own, so the read of the
-// next chunk overlaps the caller's write of this one; a smaller file is read on the caller's
+// next chunks overlaps the caller's write of this one; a smaller file is read on the caller's
 // thread, which spares it a thread start.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "framework/scoped_handles.h"
@@ -34,7 +35,13 @@ public:
     Chunk Next();
 
 private:
-    static constexpr int kDepth = 4; // buffers in flight while reading ahead
+    // Buffers in flight while reading ahead. Waking a sleeping thread is dear (on a virtual
+    // machine an idle processor must be woken first, which can take longer than writing a
+    // chunk), so a side that finds nothing to do polls for a moment before it sleeps, each side
+    // wakes the other only when it sleeps, and a reader that slept because every buffer was
+    // full is woken once half of them are free again.
+    static constexpr int kDepth = 4;
+    static constexpr int kRefillAt = kDepth / 2;
 
     struct Slot {
         DWORD size = 0;
@@ -46,9 +53,12 @@ private:
     char* Buffer(int slot) const { return m_block + static_cast<size_t>(slot) * m_bufferSize; }
     Slot ReadInto(int slot);
     Chunk Handed(const Chunk& chunk);
+    // Polls m_filled until `ready` holds for it, for a moment at most; false if it did not.
+    template <class Condition> bool PollFilled(Condition ready) const;
 
     HANDLE m_file;
     size_t m_bufferSize;
+    bool m_polls; // polling helps only where the other side runs on another processor
     char* m_block = nullptr;
     ThreadHandle m_thread;
 
@@ -56,8 +66,12 @@ private:
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
     Slot m_slots[kDepth];
-    int m_filled = 0;        // chunks read and not yet given back, the one in use included
+    // Chunks read and not yet given back, the one in use included. Changed under m_lock only;
+    // read without it while polling.
+    std::atomic<int> m_filled{0};
     bool m_stopping = false; // the consumer is gone: the reader ends at its next step
+    bool m_readerWaits = false;
+    bool m_consumerWaits = false;
 
     // The consumer's own.
     int m_head = 0;       // the slot Next hands out next

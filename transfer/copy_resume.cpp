@@ -6,8 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "transfer/chunk_reader.h"
-
 namespace {
 
 // 2037-01-01 00:00 UTC in ticks of 100 ns since 1601. An access time in the future survives
@@ -17,6 +15,9 @@ namespace {
 constexpr ULONGLONG kStampOrigin = 137588544000000000ull;
 // Lengths up to 2^48 bytes keep the stamp within 2037; longer sources get none.
 constexpr ULONGLONG kLongestStamped = 1ull << 48;
+
+// How much of a partial target's end is compared with the source before it is taken up.
+constexpr ULONGLONG kComparedTail = 1u << 20;
 
 LONGLONG LengthStamp(ULONGLONG length) {
     return static_cast<LONGLONG>(kStampOrigin + length);
@@ -34,10 +35,10 @@ bool ReadAt(HANDLE file, ULONGLONG offset, char* buffer, DWORD size) {
            ::ReadFile(file, buffer, size, &got, nullptr) && got == size;
 }
 
-// The last chunk before `end` in both files, compared byte for byte; both positions end at
-// `end` when they agree.
+// The last MiB before `end` in both files, compared byte for byte; both positions end at `end`
+// when they agree.
 bool LastChunksAgree(HANDLE source, HANDLE target, ULONGLONG end) {
-    const DWORD size = static_cast<DWORD>(std::min<ULONGLONG>(end, ChunkReader::kChunkSize));
+    const DWORD size = static_cast<DWORD>(std::min<ULONGLONG>(end, kComparedTail));
     const std::unique_ptr<char, AlignedFree> block(
         static_cast<char*>(_aligned_malloc(2 * static_cast<size_t>(size), 4096)));
     if (!block) {

@@ -7,6 +7,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
+#include "transfer/chunk_reader.h"
 #include "transfer/copy_file.h"
 
 #include <tlhelp32.h> // after the system headers it needs
@@ -66,7 +67,7 @@ TEST(CopyFile, CopiesInLargeChunksWithStreamCounts) {
         const LONGLONG step = call.streamDone - recorder.calls[i - 1].streamDone;
         EXPECT_GT(step, 0);
         if (call.streamDone != static_cast<LONGLONG>(size)) {
-            EXPECT_GE(step, static_cast<LONGLONG>(kMiB));
+            EXPECT_GE(step, static_cast<LONGLONG>(ChunkReader::kChunkSize));
         }
     }
 }

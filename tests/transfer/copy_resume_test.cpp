@@ -5,6 +5,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
+#include "transfer/chunk_reader.h"
 #include "transfer/copy_file.h"
 
 using namespace testing_support;
@@ -14,6 +15,9 @@ namespace {
 
 constexpr size_t kMiB = 1 << 20;
 constexpr LONGLONG kMiBs = static_cast<LONGLONG>(kMiB);
+// The copy writes and reports whole chunks; partial targets end at a chunk's end.
+constexpr size_t kChunk = ChunkReader::kChunkSize;
+constexpr LONGLONG kChunks = static_cast<LONGLONG>(kChunk);
 
 // One call of the copy, watched: where its reports began and ended, and how many chunks it wrote.
 struct Attempt {
@@ -100,7 +104,7 @@ TEST(CopyResume, StoppedCopyGoesOnWhereItStopped) {
     TempFolder temp;
     const std::string source = temp / "src.bin";
     const std::string target = temp / "dst.bin";
-    const LONGLONG size = 6 * kMiBs + 321;
+    const LONGLONG size = 6 * kChunks + 321;
     WriteFileOfSize(source, static_cast<size_t>(size));
     SetLastWrite(source, 2003);
     ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN));
@@ -108,21 +112,21 @@ TEST(CopyResume, StoppedCopyGoesOnWhereItStopped) {
     const Attempt first = CopyOnce(source, target, 2);
     EXPECT_FALSE(first.copied);
     EXPECT_EQ(first.error, static_cast<DWORD>(ERROR_REQUEST_ABORTED));
-    EXPECT_EQ(FileLength(target), 2 * kMiBs); // every chunk reported is on the target
-    EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source).substr(0, 2 * kMiB));
+    EXPECT_EQ(FileLength(target), 2 * kChunks); // every chunk reported is on the target
+    EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source).substr(0, 2 * kChunk));
     // Not mistaken for a finished copy: the source's attributes are not carried yet.
     EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
     // Taken up and stopped again: the second stop stamps what the resumed copy wrote.
     const Attempt second = CopyOnce(source, target, 2);
     EXPECT_FALSE(second.copied);
-    EXPECT_EQ(second.first, 2 * kMiBs);
-    EXPECT_EQ(second.last, 4 * kMiBs);
-    EXPECT_EQ(FileLength(target), 4 * kMiBs);
+    EXPECT_EQ(second.first, 2 * kChunks);
+    EXPECT_EQ(second.last, 4 * kChunks);
+    EXPECT_EQ(FileLength(target), 4 * kChunks);
 
     const Attempt third = CopyOnce(source, target);
     ASSERT_TRUE(third.copied) << third.error;
-    EXPECT_EQ(third.first, 4 * kMiBs); // the first report carries the resume point
+    EXPECT_EQ(third.first, 4 * kChunks); // the first report carries the resume point
     EXPECT_EQ(third.last, size);
     EXPECT_EQ(third.chunks, 3); // two whole chunks and the tail
     EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source));
@@ -159,26 +163,26 @@ TEST(CopyResume, StartsOverUnlessThePartialTargetIsProvenTheSourcesPrefix) {
         TempFolder temp;
         const std::string source = temp / "src.bin";
         const std::string target = temp / "dst.bin";
-        WriteFileOfSize(source, 5 * kMiB + 17);
+        WriteFileOfSize(source, 5 * kChunk + 17);
         SetLastWrite(source, 2004);
         ASSERT_FALSE(CopyOnce(source, target, 3).copied);
-        ASSERT_EQ(FileLength(target), 3 * kMiBs);
+        ASSERT_EQ(FileLength(target), 3 * kChunks);
         DWORD flags = COPY_FILE_RESTARTABLE;
         switch (c.change) {
         case kSourceTime:
             SetLastWrite(source, 2005);
             break;
         case kSourceLength:
-            OverwriteKeepingTimes(source, 5 * kMiBs + 17, "more");
+            OverwriteKeepingTimes(source, 5 * kChunks + 17, "more");
             break;
         case kSourceBoth:
-            WriteFileOfSize(source, 2 * kMiB);
+            WriteFileOfSize(source, 2 * kChunk);
             break;
         case kTargetLonger:
-            OverwriteKeepingTimes(target, 3 * kMiBs, std::string(3 * kMiB, 'x'));
+            OverwriteKeepingTimes(target, 3 * kChunks, std::string(3 * kChunk, 'x'));
             break;
         case kLastChunk:
-            OverwriteKeepingTimes(target, 3 * kMiBs - 1000, "#");
+            OverwriteKeepingTimes(target, 3 * kChunks - 1000, "#");
             break;
         case kNoFlag:
             flags = 0;
@@ -196,9 +200,9 @@ TEST(CopyResume, StartsOverUnlessThePartialTargetIsProvenTheSourcesPrefix) {
 
 TEST(CopyResume, OnlyARestartableCopyStampsItsPartialTarget) {
     TempFolder temp;
-    WriteFileOfSize(temp / "src.bin", 4 * kMiB);
+    WriteFileOfSize(temp / "src.bin", 4 * kChunk);
     ASSERT_FALSE(CopyOnce(temp / "src.bin", temp / "dst.bin", 2, 0).copied);
-    EXPECT_EQ(FileLength(temp / "dst.bin"), 2 * kMiBs);
+    EXPECT_EQ(FileLength(temp / "dst.bin"), 2 * kChunks);
     const Attempt next = CopyOnce(temp / "src.bin", temp / "dst.bin");
     EXPECT_TRUE(next.copied);
     EXPECT_EQ(next.first, 0);
@@ -209,19 +213,19 @@ TEST(CopyResume, PartialTargetHoldingEveryByteIsFinishedByTheNextAttempt) {
     TempFolder temp;
     const std::string source = temp / "src.bin";
     const std::string target = temp / "dst.bin";
-    WriteFileOfSize(source, 2 * kMiB + 9);
+    WriteFileOfSize(source, 2 * kChunk + 9);
     SetLastWrite(source, 2006);
     ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
     // PROGRESS_STOP after the last chunk: every byte is there, the copy is not finished.
     const Attempt stopped = CopyOnce(source, target, 3, COPY_FILE_RESTARTABLE, PROGRESS_STOP);
     EXPECT_FALSE(stopped.copied);
     EXPECT_EQ(stopped.error, static_cast<DWORD>(ERROR_REQUEST_ABORTED));
-    EXPECT_EQ(FileLength(target), 2 * kMiBs + 9);
+    EXPECT_EQ(FileLength(target), 2 * kChunks + 9);
     EXPECT_EQ(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 
     const Attempt next = CopyOnce(source, target);
     ASSERT_TRUE(next.copied) << next.error;
-    EXPECT_EQ(next.first, 2 * kMiBs + 9);
+    EXPECT_EQ(next.first, 2 * kChunks + 9);
     EXPECT_EQ(next.chunks, 0);
     EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source));
     EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
