@@ -21,6 +21,7 @@ build="$(cd "$1" && pwd)"
 exe="$build/bench_transfer.exe"
 samples="${BENCH_SAMPLES:-9}"   # big-file samples per side
 rounds="${BENCH_ROUNDS:-5}"     # tree and resume samples per side
+loose="${BENCH_UNPINNED_ROUNDS:-3}"  # tree samples per side with the Wine server unpinned
 
 work="$(mktemp -d /tmp/aogame-bench.XXXXXX)"
 ram=""
@@ -33,11 +34,12 @@ win() { echo "Z:${1//\//\\}"; }  # the Linux path under Wine's drive Z:
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ours() { wine "$exe" "$@" </dev/null | tr -d '\r'; }  # Wine's console ends lines with CR LF
+on=()  # a command prefix for every timed process, set for the tree cases below
+ours() { "${on[@]}" wine "$exe" "$@" </dev/null | tr -d '\r'; }  # Wine's console ends lines with CR LF
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 timed_cp() {  # cp ARGS...: prints the seconds
-    local t0 t1; t0=$(now); cp "$@"; t1=$(now); elapsed "$t0" "$t1"
+    local t0 t1; t0=$(now); "${on[@]}" cp "$@"; t1=$(now); elapsed "$t0" "$t1"
 }
 
 echo "fixtures in $work (1 GiB file, 10,000 files of 4 KiB in 100 folders)"
@@ -86,18 +88,41 @@ else
     x_note="skipped: mounting a tmpfs needs root"
 fi
 
-# (b) the tree, copy mode: ours makes its folders, the bare loop finds them made
+# The tree cases run on one processor. Every file costs the program a dozen calls to the Wine
+# server, and on a virtual machine whose idle processors halt, waking the server on another
+# processor can cost more than the call itself: unpinned, 10,000 files took 11 to 20 s on either
+# side against 3.5 s on one processor, so the figure timed the host's wake-ups, and a side making
+# a few more calls per file paid for them many times over. On one processor a call is a switch
+# between two threads. Files under 1 MiB start no reader thread, so ours loses nothing there.
+# An unpinned series follows for reference.
+cpu=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+restart_wine() {  # the Wine server restarted and warm, under the prefix in `on`
+    wineserver -k 2>/dev/null || true
+    "${on[@]}" wineserver -p
+    "${on[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# tree_copy ROUNDS OURS-ARRAY BARE-ARRAY CP-ARRAY: the tree in copy mode, the sides in turns;
+# ours makes its folders, the bare loop finds them made
+tree_copy() {
+    local count="$1" i
+    local -n o="$2" b="$3" c="$4"
+    for i in $(seq 1 "$count"); do
+        if [ $((i % 2)) -eq 1 ]; then
+            fresh "$work/out"; o+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
+        fi
+        fresh "$work/out"; b+=("$(ours bare-copy "$(win "$work/tree")" "$(win "$work/out")")")
+        if [ $((i % 2)) -eq 0 ]; then
+            fresh "$work/out"; o+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
+        fi
+        fresh "$work/out"; c+=("$(timed_cp -r "$work/tree" "$work/out/tree")")
+    done
+}
+
+on=(taskset -c "$cpu"); restart_wine
+# (b) the tree, copy mode
 b_ours=(); b_bare=(); b_cp=()
-for i in $(seq 1 "$rounds"); do
-    if [ $((i % 2)) -eq 1 ]; then
-        fresh "$work/out"; b_ours+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
-    fi
-    fresh "$work/out"; b_bare+=("$(ours bare-copy "$(win "$work/tree")" "$(win "$work/out")")")
-    if [ $((i % 2)) -eq 0 ]; then
-        fresh "$work/out"; b_ours+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
-    fi
-    fresh "$work/out"; b_cp+=("$(timed_cp -r "$work/tree" "$work/out/tree")")
-done
+tree_copy "$rounds" b_ours b_bare b_cp
 
 # (c) the tree, move mode on one volume (renames), each from a copy of its own
 c_ours=(); c_bare=()
@@ -109,6 +134,10 @@ for _ in $(seq 1 "$rounds"); do
     rm -rf "$work/moving"; cp -r "$work/tree" "$work/moving"; sync
     c_bare+=("$(ours bare-move "$(win "$work/moving")" "$(win "$work/out")")")
 done
+
+on=(); restart_wine
+u_ours=(); u_bare=(); u_cp=()
+tree_copy "$loose" u_ours u_bare u_cp
 
 # (d) a restartable copy stopped at half and taken up again, against the same copy in full;
 # the stop flushes its partial target, and a sync follows, as before every other sample
@@ -138,15 +167,17 @@ row() {  # label baseline-name target ours-samples... -- baseline-samples...
 }
 echo
 echo "medians: (a) of $samples copies per side, the others of $rounds; every sample is listed below"
+echo "(b) and (c) ran with the Wine server and every timed process on processor $cpu"
 row "(a) 1 GiB file, copy" "cp" 0.85 "${a_ours[@]}" -- "${a_cp[@]}"
 if [ -z "$x_note" ]; then
     row "(a') 1 GiB, tmpfs to disk" "cp" 0.9 "${x_ours[@]}" -- "${x_cp[@]}"
 else
     echo "(a') 1 GiB, tmpfs to disk           $x_note"
 fi
-row "(b) 10,000 files, copy" "CopyFileA" 1.25 "${b_ours[@]}" -- "${b_bare[@]}"
+row "(b) 10,000 files, copy, one cpu" "CopyFileA" 1.25 "${b_ours[@]}" -- "${b_bare[@]}"
 row "    (reference)" "cp -r" - "${b_ours[@]}" -- "${b_cp[@]}"
-row "(c) 10,000 files, move (rename)" "MoveFileA" 1.5 "${c_ours[@]}" -- "${c_bare[@]}"
+row "    unpinned, $loose each (reference)" "CopyFileA" - "${u_ours[@]}" -- "${u_bare[@]}"
+row "(c) 10,000 files, move, one cpu" "MoveFileA" 1.5 "${c_ours[@]}" -- "${c_bare[@]}"
 row "(d) 1 GiB stopped at half, resumed" "full copy" 0.6 "${d_resumed[@]}" -- "${d_full[@]}"
 echo "    resumed at byte(s): ${d_points[*]}; each result identical to its source"
 if [ "$e_point" = 0 ]; then
@@ -158,5 +189,6 @@ echo
 echo "samples (s): (a)  ours ${a_ours[*]} | cp ${a_cp[*]}"
 [ -z "$x_note" ] && echo "             (a') ours ${x_ours[*]} | cp ${x_cp[*]}"
 echo "             (b)  ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_cp[*]}"
+echo "             (b) unpinned: ours ${u_ours[*]} | CopyFileA ${u_bare[*]} | cp -r ${u_cp[*]}"
 echo "             (c)  ours ${c_ours[*]} | MoveFileA ${c_bare[*]}"
 echo "             (d)  resumed ${d_resumed[*]} | full ${d_full[*]}"
