@@ -24,16 +24,16 @@ LONGLONG Ticks() {
     return now.QuadPart;
 }
 
+// Polling helps only where the other side runs on another processor.
 LONGLONG PollTicks() {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    if (info.dwNumberOfProcessors < 2) {
+        return 0;
+    }
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart * kPollMicroseconds / 1000000;
-}
-
-bool SeveralProcessors() {
-    SYSTEM_INFO info;
-    ::GetSystemInfo(&info);
-    return info.dwNumberOfProcessors > 1;
 }
 
 class HeldLock {
@@ -53,7 +53,7 @@ ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
     : m_file(file),
       m_bufferSize(static_cast<size_t>(
           std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))),
-      m_polls(SeveralProcessors()) {
+      m_pollTicks(PollTicks()) {
     // Without the buffers or the thread for reading ahead the copy still works, only without
     // the overlap.
     if (expected > kChunkSize) {
@@ -91,11 +91,10 @@ ChunkReader::Slot ChunkReader::ReadInto(int slot) {
 }
 
 template <class Condition> bool ChunkReader::PollFilled(Condition ready) const {
-    if (!m_polls || ready(m_filled.load())) {
+    if (m_pollTicks == 0 || ready(m_filled.load())) {
         return ready(m_filled.load());
     }
-    static const LONGLONG pollTicks = PollTicks();
-    const LONGLONG until = Ticks() + pollTicks;
+    const LONGLONG until = Ticks() + m_pollTicks;
     while (!ready(m_filled.load())) {
         if (Ticks() > until) {
             return false;

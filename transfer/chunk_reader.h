@@ -58,7 +58,7 @@ private:
 
     HANDLE m_file;
     size_t m_bufferSize;
-    bool m_polls; // polling helps only where the other side runs on another processor
+    LONGLONG m_pollTicks; // how long a side polls before it sleeps; 0: it never polls
     char* m_block = nullptr;
     ThreadHandle m_thread;
 
