@@ -52,13 +52,13 @@ private:
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
     : m_file(file),
       m_bufferSize(static_cast<size_t>(
-          std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))),
-      m_pollTicks(PollTicks()) {
+          std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
     // Without the buffers or the thread for reading ahead the copy still works, only without
     // the overlap.
     if (expected > kChunkSize) {
         m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * kDepth, kPageSize));
         if (m_block != nullptr) {
+            m_pollTicks = PollTicks();
             m_thread.Reset(::CreateThread(nullptr, kReaderStack, ReadAhead, this,
                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         }

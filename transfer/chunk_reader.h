@@ -58,7 +58,7 @@ private:
 
     HANDLE m_file;
     size_t m_bufferSize;
-    LONGLONG m_pollTicks; // how long a side polls before it sleeps; 0: it never polls
+    LONGLONG m_pollTicks = 0; // how long a side polls before it sleeps; 0: it never polls
     char* m_block = nullptr;
     ThreadHandle m_thread;
 
