@@ -150,6 +150,11 @@ inline void ReportAndAnswerBox(HWND box) {
     char text[1024] = "";
     GetWindowTextA(box, caption, sizeof caption);
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a box's text control
+    for (char* c = text; *c != '\0'; ++c) {
+        if (*c == '\r' || *c == '\n') {
+            *c = ' ';  // one line: it goes out among figures read line by line
+        }
+    }
     printf("  !! message box \"%s\": %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
     fflush(stdout);
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

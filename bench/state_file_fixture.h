@@ -117,8 +117,8 @@ inline uint64_t PlainRead(const char* path) {
 }
 
 // A plain write of the fixture's bytes, flushed and closed: the baseline of the save. Each
-// chunk is made before its write, outside the time taken.
-inline double PlainWriteMs(const char* path, int count) {
+// chunk is made before its write, outside the time taken. The file is removed unless kept.
+inline double PlainWriteMs(const char* path, int count, bool keep = false) {
     FixtureBytes bytes(count);
     double ms = 0;
     bool ok = true;
@@ -136,7 +136,9 @@ inline double PlainWriteMs(const char* path, int count) {
             [&] { ok = WriteAll(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size())); });
     }
     ms += TimeMs([&] { ok = ok && FlushFileBuffers(file.Get()) && file.Close(); });
-    DeleteFileA(path);
+    if (!keep) {
+        DeleteFileA(path);
+    }
     return ok ? ms : -1;
 }
 
