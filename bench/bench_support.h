@@ -144,6 +144,22 @@ inline std::string Utf8(const char* ansi) {
     return utf8;
 }
 
+// Prints a message box's caption and text, then presses its OK.
+inline void ReportAndAnswerBox(HWND box) {
+    char caption[256] = "";
+    char text[1024] = "";
+    GetWindowTextA(box, caption, sizeof caption);
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a box's text control
+    for (char* c = text; *c != '\0'; ++c) {
+        if (*c == '\r' || *c == '\n') {
+            *c = ' ';  // one line: it goes out among figures read line by line
+        }
+    }
+    printf("  !! message box \"%s\": %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
+    fflush(stdout);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
 // Presses OK on every message box this process opens (a benchmark has no one to do it) and
 // prints its text, so that an error such as running out of memory is reported and the
 // benchmark goes on with its other figures.
@@ -187,14 +203,8 @@ private:
                 Sleep(100);
                 continue;
             }
-            char caption[256] = "";
-            char text[1024] = "";
-            GetWindowTextA(search.found, caption, sizeof caption);
-            GetDlgItemTextA(search.found, 0xFFFF, text, sizeof text);  // a box's text control
-            printf("  !! message box \"%s\": %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
-            fflush(stdout);
+            ReportAndAnswerBox(search.found);
             ++m_boxes;
-            PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             for (int i = 0; i < 100 && IsWindow(search.found) && IsWindowVisible(search.found);
                  ++i) {
                 Sleep(50);
