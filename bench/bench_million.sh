@@ -30,10 +30,11 @@ wait
 sync  # the new files written out first, so the drop does not wait behind their writeback
 echo "  (made in $((SECONDS - start)) s)"
 
+. "$(dirname "$0")/one_processor.sh"  # `on`, pin_wine, unpin_wine
 status=0
 part() {
-    echo "-- bench_million $*"
-    timeout 900 wine "$exe" "$@" </dev/null
+    echo "-- bench_million $*${on[*]:+ (the Wine server and the bench on processor $cpu)}"
+    timeout 900 "${on[@]}" wine "$exe" "$@" </dev/null
     local result=$?
     if [ $result -ne 0 ]; then
         echo "  !! this part ended with status $result"
@@ -41,6 +42,12 @@ part() {
     fi
 }
 for count in 100000 "$items"; do
+    # A refresh tick is a few calls to the Wine server: its figure on one processor, and
+    # unpinned for reference.
+    pin_wine
+    part refresh "$count"
+    unpin_wine
+    echo "   (for reference, unpinned:)"
     part refresh "$count"
     part state "$count" "$windows\\state"
     part drop "$count" "$windows\\tree"

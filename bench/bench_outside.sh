@@ -122,10 +122,19 @@ run_program() {
         fi
         write_ms=""
         if [ -n "$plain" ]; then
+            # Each of the two writes compared goes into memory that a file of its size has
+            # just given back: this machine hands memory that stays free for a few seconds
+            # back to its host, and the next write to take it pays for having it back (about
+            # 4 s on 2.3 GB, on whichever write found none freed just before it). The first
+            # file is written untimed; the plain one is deleted right before the close.
+            probe_figure write-ms write "$count" "$(windows_path "$plain.given-back")" >/dev/null
+            quiet_since=$EPOCHREALTIME
             wait_quiet "$count"
+            rm -f "$plain.given-back"
             write_ms=$(probe_figure write-ms write "$count" "$(windows_path "$plain")")
             quiet_since=$EPOCHREALTIME
             wait_quiet "$count"
+            rm -f "$plain"
         fi
         echo close >&"$to_probe"
         # The peak after the close: the last one read before the process ended.

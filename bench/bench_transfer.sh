@@ -34,7 +34,7 @@ win() { echo "Z:${1//\//\\}"; }  # the Linux path under Wine's drive Z:
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-on=()  # a command prefix for every timed process, set for the tree cases below
+. "$(dirname "$0")/one_processor.sh"  # `on`, a prefix for every timed process; pin_wine
 ours() { "${on[@]}" wine "$exe" "$@" </dev/null | tr -d '\r'; }  # Wine's console ends lines with CR LF
 fresh() { rm -rf "$1"; mkdir -p "$1"; sync; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -88,19 +88,11 @@ else
     x_note="skipped: mounting a tmpfs needs root"
 fi
 
-# The tree cases run on one processor. Every file costs the program a dozen calls to the Wine
-# server, and on a virtual machine whose idle processors halt, waking the server on another
-# processor can cost more than the call itself: unpinned, 10,000 files took 11 to 20 s on either
-# side against 3.5 s on one processor, so the figure timed the host's wake-ups, and a side making
-# a few more calls per file paid for them many times over. On one processor a call is a switch
-# between two threads. Files under 1 MiB start no reader thread, so ours loses nothing there.
-# An unpinned series follows for reference.
-cpu=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
-restart_wine() {  # the Wine server restarted and warm, under the prefix in `on`
-    wineserver -k 2>/dev/null || true
-    "${on[@]}" wineserver -p
-    "${on[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
-}
+# The tree cases run on one processor (see one_processor.sh): unpinned, 10,000 files took 11 to
+# 20 s on either side against 3.5 s on one processor, so the figure timed the host's wake-ups,
+# and a side making a few more calls to the server per file paid for them many times over.
+# Files under 1 MiB start no reader thread, so ours loses nothing there. An unpinned series
+# follows for reference.
 
 # tree_copy ROUNDS OURS-ARRAY BARE-ARRAY CP-ARRAY: the tree in copy mode, the sides in turns;
 # ours makes its folders, the bare loop finds them made
@@ -119,7 +111,7 @@ tree_copy() {
     done
 }
 
-on=(taskset -c "$cpu"); restart_wine
+pin_wine
 # (b) the tree, copy mode
 b_ours=(); b_bare=(); b_cp=()
 tree_copy "$rounds" b_ours b_bare b_cp
@@ -135,7 +127,7 @@ for _ in $(seq 1 "$rounds"); do
     c_bare+=("$(ours bare-move "$(win "$work/moving")" "$(win "$work/out")")")
 done
 
-on=(); restart_wine
+unpin_wine
 u_ours=(); u_bare=(); u_cp=()
 tree_copy "$loose" u_ours u_bare u_cp
 
@@ -145,7 +137,7 @@ d_full=(); d_resumed=(); d_points=()
 big_src="$(win "$work/one/big.bin")"
 big_dst="$(win "$work/out/big.bin")"
 fresh "$work/out"; cp "$work/one/big.bin" "$work/out/big.bin"   # not counted, as for (a)
-for _ in $(seq 1 "$rounds"); do
+for _ in $(seq 1 "$samples"); do
     fresh "$work/out"; read -r s _ < <(ours resume "$big_src" "$big_dst"); d_full+=("$s")
     fresh "$work/out"; ours stop-half "$big_src" "$big_dst" >/dev/null; sync
     read -r s p < <(ours resume "$big_src" "$big_dst"); d_resumed+=("$s"); d_points+=("$p")
@@ -166,7 +158,7 @@ row() {  # label baseline-name target ours-samples... -- baseline-samples...
                  l, o, n, b, o / b, t }'
 }
 echo
-echo "medians: (a) of $samples copies per side, the others of $rounds; every sample is listed below"
+echo "medians: (a) and (d) of $samples copies per side, the others of $rounds; every sample is listed below"
 echo "(b) and (c) ran with the Wine server and every timed process on processor $cpu"
 row "(a) 1 GiB file, copy" "cp" 0.85 "${a_ours[@]}" -- "${a_cp[@]}"
 if [ -z "$x_note" ]; then
