@@ -90,18 +90,14 @@ ChunkReader::Slot ChunkReader::ReadInto(int slot) {
     return result;
 }
 
-template <class Condition> bool ChunkReader::PollFilled(Condition ready) const {
-    if (m_pollTicks == 0 || ready(m_filled.load())) {
-        return ready(m_filled.load());
+template <class Condition> void ChunkReader::PollFilled(Condition ready) const {
+    if (m_pollTicks == 0) {
+        return;
     }
     const LONGLONG until = Ticks() + m_pollTicks;
-    while (!ready(m_filled.load())) {
-        if (Ticks() > until) {
-            return false;
-        }
+    while (!ready(m_filled.load()) && Ticks() <= until) {
         YieldProcessor(); // a macro: the pause instruction
     }
-    return true;
 }
 
 DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {

@@ -53,8 +53,9 @@ private:
     char* Buffer(int slot) const { return m_block + static_cast<size_t>(slot) * m_bufferSize; }
     Slot ReadInto(int slot);
     Chunk Handed(const Chunk& chunk);
-    // Polls m_filled until `ready` holds for it, for a moment at most; false if it did not.
-    template <class Condition> bool PollFilled(Condition ready) const;
+    // Polls m_filled until `ready` holds for it, for a moment at most; the caller checks again
+    // under the lock either way.
+    template <class Condition> void PollFilled(Condition ready) const;
 
     HANDLE m_file;
     size_t m_bufferSize;
