@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "framework/held_lock.h"
+
 namespace {
 
 // The kernel copies between a page-aligned buffer and the page cache several times faster
@@ -35,17 +37,6 @@ LONGLONG PollTicks() {
     ::QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart * kPollMicroseconds / 1000000;
 }
-
-class HeldLock {
-public:
-    explicit HeldLock(SRWLOCK& lock) : m_lock(lock) { ::AcquireSRWLockExclusive(&m_lock); }
-    ~HeldLock() { ::ReleaseSRWLockExclusive(&m_lock); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    SRWLOCK& m_lock;
-};
 
 } // namespace
 
