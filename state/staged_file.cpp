@@ -36,6 +36,7 @@ StagedFile::~StagedFile() {
     if (m_committed) {
         return;
     }
+    m_flush.Finish(); // its thread uses the handle closed below
     try {
         m_file.Close();
     } catch (const CFileException&) {
@@ -44,7 +45,16 @@ StagedFile::~StagedFile() {
     DeleteFileA(m_temporary);
 }
 
+void StagedFile::Write(const void* buffer, UINT count) {
+    m_file.Write(buffer, count);
+    m_flush.Written(count);
+}
+
 void StagedFile::Commit() {
+    const DWORD flushError = m_flush.Finish();
+    if (flushError != ERROR_SUCCESS) {
+        CFileException::ThrowOsError(flushError, m_temporary);
+    }
     m_file.Flush();
     m_file.Close();
     if (!MoveFileExA(m_temporary, m_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

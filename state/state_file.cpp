@@ -50,9 +50,10 @@ void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& app
     }
 }
 
-// Copies the unloaded records from the previous "init.dat" to the end of `target`; returns
-// how many it held (fewer only when someone shortened the file meanwhile).
-int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, CFile& target,
+// Copies the unloaded records from the previous "init.dat" to the end of `target` through
+// `batch`, whatever it held; returns how many it held (fewer only when someone shortened the
+// file meanwhile).
+int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, StagedFile& target,
                             std::vector<TransferItem>& batch) {
     if (unloaded.count <= 0) {
         return 0;
@@ -109,8 +110,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
                UnloadedRecords& unloaded) {
     try {
         StagedFile staged(kStateFileName, kStateTempName);
-        CFile& file = staged.File();
-        file.Write(&header, sizeof header); // placeholder until the count is known
+        staged.Write(&header, sizeof header); // placeholder until the count is known
 
         std::vector<TransferItem> batch(kBatchRecords);
         int32_t written = 0;
@@ -124,18 +124,18 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
                               }
                           });
             if (filled > 0) {
-                file.Write(batch.data(), static_cast<UINT>(filled * sizeof(TransferItem)));
+                staged.Write(batch.data(), static_cast<UINT>(filled * sizeof(TransferItem)));
             }
             written += static_cast<int32_t>(filled);
         }
-        const int32_t kept = CopyUnloadedRecords(unloaded, file, batch);
+        const int32_t kept = CopyUnloadedRecords(unloaded, staged, batch);
 
         CopyIntoField(header.destination, destination);
         memcpy(header.name, "no_name", sizeof header.name);
         header.value = 100;
         header.count = written + kept;
-        file.SeekToBegin();
-        file.Write(&header, sizeof header);
+        staged.File().SeekToBegin();
+        staged.Write(&header, sizeof header);
         staged.Commit();
         unloaded.offset = RecordOffset(static_cast<size_t>(written));
         unloaded.count = kept;
