@@ -112,7 +112,9 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
         StagedFile staged(kStateFileName, kStateTempName);
         staged.Write(&header, sizeof header); // placeholder until the count is known
 
+        // Zeros to begin with: each record is then written over the one before it in its slot.
         std::vector<TransferItem> batch(kBatchRecords);
+        std::vector<HeldLengths> held(kBatchRecords);
         int32_t written = 0;
         const int count = items.Count();
         for (int first = 0; first < count; first += static_cast<int>(kBatchRecords)) {
@@ -120,7 +122,8 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
             items.ForEach(first, first + static_cast<int>(kBatchRecords) - 1,
                           [&](int, const QueuedItem& item) {
                               if (!IsFinished(item)) {
-                                  item.ToRecord(batch[filled++]);
+                                  item.OverwriteRecord(batch[filled], held[filled]);
+                                  ++filled;
                               }
                           });
             if (filled > 0) {
@@ -128,6 +131,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
             }
             written += static_cast<int32_t>(filled);
         }
+        // Last: it leaves in the batch records that OverwriteRecord cannot write over.
         const int32_t kept = CopyUnloadedRecords(unloaded, staged, batch);
 
         CopyIntoField(header.destination, destination);

@@ -18,6 +18,19 @@ template <size_t N> void FillField(char (&field)[N], const char* text, size_t le
     memset(field + length, 0, N - length);
 }
 
+// The text and its terminator over a field that holds zeros after the `held` bytes of its
+// previous text: only what that text held past the new one is cleared.
+template <size_t N>
+void OverwriteField(char (&field)[N], const char* text, size_t length, uint16_t& held) {
+    memcpy(field, text, length);
+    if (held > length) {
+        memset(field + length, 0, held - length);
+    } else {
+        field[length] = '\0';
+    }
+    held = static_cast<uint16_t>(length);
+}
+
 } // namespace
 
 SharedDestination* SharedDestination::Create(const char* text, size_t length) {
@@ -88,6 +101,15 @@ void QueuedItem::ToRecord(TransferItem& record) const {
     FillField(record.source, Source(), m_sourceLength);
     FillField(record.name, Name(), m_nameLength);
     FillField(record.destination, Destination(), m_destination->Length());
+    record.size = m_size;
+    record.transferred = Transferred();
+    record.mode = m_mode;
+}
+
+void QueuedItem::OverwriteRecord(TransferItem& record, HeldLengths& held) const {
+    OverwriteField(record.source, Source(), m_sourceLength, held.source);
+    OverwriteField(record.name, Name(), m_nameLength, held.name);
+    OverwriteField(record.destination, Destination(), m_destination->Length(), held.destination);
     record.size = m_size;
     record.transferred = Transferred();
     record.mode = m_mode;

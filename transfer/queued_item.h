@@ -32,6 +32,13 @@ private:
     // The text and its terminator follow.
 };
 
+// The lengths of the strings a record holds, for QueuedItem::OverwriteRecord.
+struct HeldLengths {
+    uint16_t source = 0;
+    uint16_t name = 0;
+    uint16_t destination = 0;
+};
+
 class QueuedItem {
 public:
     // One item for the record in `arena`, holding a reference to `destination`, which must
@@ -55,6 +62,11 @@ public:
 
     // The whole record: each string followed by zeros to the end of its field.
     void ToRecord(TransferItem& record) const;
+    // The same bytes, written over a record that holds zeros after strings as long as `held`
+    // says (a zeroed record and zeros, or a record this wrote before with what it left in
+    // `held`): only what those strings held past the new ones is cleared, not whole fields.
+    // For a batch of records filled again and again.
+    void OverwriteRecord(TransferItem& record, HeldLengths& held) const;
     TransferItem Record() const;
 
     // Set when a run has carried out the item; a size-0 item is unfinished until then.

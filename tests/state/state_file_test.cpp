@@ -116,6 +116,34 @@ TEST_F(StateFolderTest, SaveThenLoadThenSaveKeepsEveryByte) {
     }
 }
 
+// Records are built in batches, each over the record the batch slot held before: a text
+// shorter than the one before it in its slot must still leave only zeros after its terminator.
+// Lengths rise and fall from item to item, and finished items shift every later one's slot.
+TEST_F(StateFolderTest, EachSavedRecordHoldsOnlyItsOwnTexts) {
+    TransferList items;
+    std::vector<TransferItem> saved;
+    for (int i = 0; i < 1000; ++i) {
+        const char letter = static_cast<char>('a' + i % 26);
+        const std::string name(static_cast<size_t>((i * 37) % 250 + 1), letter);
+        const std::string source =
+            "C:\\" + std::string(static_cast<size_t>((i * 71) % 700), letter) + "\\" + name;
+        const std::string destination =
+            "E:\\" + std::string(i % 3 == 0 ? 1000 : static_cast<size_t>(i % 10), letter);
+        const bool finished = i % 7 == 3;
+        const TransferItem record =
+            MakeItem(source, name, destination, 100, finished ? 100 : i % 100, i % 2);
+        items.Append(record);
+        if (!finished) {
+            saved.push_back(record);
+        }
+    }
+    StateHeader header = MakeHeader("", 0);
+    UnloadedRecords none;
+    SaveState(header, "D:\\dest", items, none);
+    EXPECT_TRUE(ReadFileBytes("init.dat") ==
+                StateFileBytes(MakeHeader("D:\\dest", static_cast<int32_t>(saved.size())), saved));
+}
+
 // The reserved bytes and whatever follows the destination's terminator survive a start and a
 // close; each restored item keeps its own destination and mode while the box changes.
 TEST_F(StateFolderTest, HeaderBytesSurviveAndItemsKeepTheirOwnDestination) {
