@@ -1,5 +1,7 @@
 #include "state/background_flush.h"
 
+#include <new>
+
 #include "framework/held_lock.h"
 
 namespace {
@@ -68,11 +70,18 @@ void BackgroundFlush::FlushLoop() {
             }
             m_unflushed = 0;
         }
+        // Nothing may leave the thread: a failure is kept for Finish.
+        DWORD error = ERROR_SUCCESS;
         try {
             m_file.Flush();
-        } catch (const CFileException& error) {
+        } catch (const CFileException& failed) {
+            error = failed.m_lOsError != ERROR_SUCCESS ? failed.m_lOsError : ERROR_WRITE_FAULT;
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY; // the exception's own text could not be had
+        }
+        if (error != ERROR_SUCCESS) {
             HeldLock lock(m_lock);
-            m_error = error.m_lOsError != ERROR_SUCCESS ? error.m_lOsError : ERROR_WRITE_FAULT;
+            m_error = error;
             return;
         }
     }
