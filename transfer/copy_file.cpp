@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/scoped_handles.h"
+#include "framework/test_hooks.h"
 #include "transfer/chunk_reader.h"
 #include "transfer/copy_resume.h"
 
@@ -235,6 +236,9 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
     ::SetFileInformationByHandle(target.Get(), FileBasicInfo, &basic, sizeof basic);
 
+    if (test_hooks::Reach(test_hooks::Place::kCopyWrittenOut)) {
+        return ERROR_WRITE_FAULT; // as a failed write-back, reported by the flush or the close
+    }
     if (durability == CopyDurability::kFlushed && !::FlushFileBuffers(target.Get())) {
         return ::GetLastError();
     }

@@ -100,6 +100,12 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
         }
         copied = CopyItem(item, target, run, durability);
     }
+    if (!copied && LoadTransferred(item) == item.size) {
+        // Every byte went out and then the flush or the close failed: the item must not pass
+        // for finished, or the next save drops it. Its target has no partial stamp, so the
+        // next attempt starts over.
+        StoreTransferred(item, 0);
+    }
     if (copied) {
         folder.Proven();
         if (move) {

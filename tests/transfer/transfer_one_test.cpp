@@ -216,6 +216,39 @@ TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
     }
 }
 
+// A copy that wrote every byte and then failed in its flush or close is a copy error: the item
+// stays unfinished, so a save keeps it, a move keeps its source, and the next attempt copies it
+// whole. The hook stands in for a disk that fails the write-back, which no file system here
+// does on demand.
+TEST(TransferOne, FailureAfterTheLastByteLeavesTheItemUnfinished) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        TempFolder temp;
+        const std::string source = temp / "f.bin";
+        WriteFileOfSize(source, 2 * kMiB + 3);
+        const std::string contents = ReadFileBytes(source);
+        // In move mode an earlier target makes the rename fail, so the file is copied.
+        WriteFileBytes(temp / "dest\\f.bin", "earlier");
+        TransferItem item = MakeFileItem(source, "f.bin", temp / "dest", mode);
+        BOOL cancel = 0;
+        {
+            ScopedTestHook failing(test_hooks::Place::kCopyWrittenOut, [] { return true; });
+            const TransferResult failed = TransferOnThread(item, cancel);
+            EXPECT_FALSE(failed.result);
+            ExpectOneReport(failed, Report::kCopyFailed, item);
+        }
+        EXPECT_NE(item.transferred, item.size) << "would pass for finished";
+        EXPECT_EQ(ReadFileBytes(source), contents);
+
+        const TransferResult again = TransferOnThread(item, cancel);
+        EXPECT_TRUE(again.result);
+        ExpectNoReport(again);
+        EXPECT_EQ(item.transferred, item.size);
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\f.bin"), contents);
+        EXPECT_EQ(FileExists(source), mode == kModeCopy);
+    }
+}
+
 TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
