@@ -9,7 +9,7 @@
 namespace test_hooks {
 
 enum class Place {
-    kScanStep,     // a folder scan is between two entries; true: look at the messages now
+    kScanStep,       // a folder scan is between two entries; true: look at the messages now
     kCopyWrittenOut, // a copy has written every byte; true: its flush and close fail
     kCount
 };
