@@ -12,12 +12,6 @@ template <size_t N> size_t TextLength(const char (&field)[N]) {
     return mbcs::FieldTextLength(field, N);
 }
 
-// The text, then zeros to the end of the field.
-template <size_t N> void FillField(char (&field)[N], const char* text, size_t length) {
-    memcpy(field, text, length);
-    memset(field + length, 0, N - length);
-}
-
 // The text and its terminator over a field that holds zeros after the `held` bytes of its
 // previous text: only what that text held past the new one is cleared.
 template <size_t N>
@@ -98,12 +92,9 @@ void QueuedItem::StoreTransferred(int32_t value) {
 }
 
 void QueuedItem::ToRecord(TransferItem& record) const {
-    FillField(record.source, Source(), m_sourceLength);
-    FillField(record.name, Name(), m_nameLength);
-    FillField(record.destination, Destination(), m_destination->Length());
-    record.size = m_size;
-    record.transferred = Transferred();
-    record.mode = m_mode;
+    // As if each field held a text as long as itself: all of it past the new text is cleared.
+    HeldLengths whole{sizeof record.source, sizeof record.name, sizeof record.destination};
+    OverwriteRecord(record, whole);
 }
 
 void QueuedItem::OverwriteRecord(TransferItem& record, HeldLengths& held) const {
