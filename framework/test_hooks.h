@@ -1,6 +1,7 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
 // whatever the speed of the machine: have a folder scan look at its messages at an entry
-// where its pacing would skip the look. (A copy is held through the run's reporter instead.)
+// where its pacing would skip the look; act on the worker as a run takes up an item. (A copy
+// is held through the run's reporter instead.)
 // And one place where a test stands in for a fault this machine cannot produce: a disk that
 // fails a file's write-back. The program installs no hook; a place without one costs an
 // atomic load.
@@ -11,6 +12,7 @@ namespace test_hooks {
 enum class Place {
     kScanStep,       // a folder scan is between two entries; true: look at the messages now
     kCopyWrittenOut, // a copy has written every byte; true: its flush and close fail
+    kRunStep,        // a run is about to carry out an item; the answer is not looked at
     kCount
 };
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "framework/ansi_name.h"
@@ -115,6 +116,9 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     }
     if (CancelSet(run.cancel)) {
         return TransferOutcome::kStopped;
+    }
+    if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+        throw std::bad_alloc(); // the copy's buffers did not fit: a shortage, not a failed copy
     }
     run.reporter.CopyFailed(item);
     return TransferOutcome::kFailed;

@@ -1,6 +1,6 @@
 // TransferReporter: where the engine tells of what it meets while it carries out an item, so
 // the engine itself shows nothing. Whoever makes a run gives it one; the program's shows the
-// engine's two error messages, tests record the calls.
+// engine's error messages, tests record the calls.
 #pragma once
 
 #include "transfer/transfer_item.h"
@@ -13,6 +13,11 @@ public:
     // run then ends.
     virtual void CopyFailed(const TransferItem& item) = 0;     // a copy failed, not stopped
     virtual void DiskSpaceShort(const TransferItem& item) = 0; // the free-space check failed
+
+    // Memory ran out while the run carried out the item, on the worker thread, which goes on
+    // only once this returns; the item is left unfinished and the run ends. A run's own
+    // report: reporters for single items need not answer it.
+    virtual void MemoryShort(const TransferItem&) {}
 
     // After each chunk of a copy, on the worker thread, with `transferred` just stored. The
     // windows read `transferred` once a second instead, so the program does nothing here;

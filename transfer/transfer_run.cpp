@@ -6,15 +6,18 @@
 // sequence and the run's cursor (the current index), so a Delete moves the cursor with the
 // entries and the worker steps from entry to entry, never skipping or repeating one; the
 // worker holds a reference to the current item for the whole copy, so a Delete or an append
-// never frees or moves it. Of the window the worker knows only the button's handle, taken on
-// the window's thread before the worker starts.
+// never frees or moves it. The run knows no window: its start and end go to the observer.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
-// last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
+// last step hands the end to the window's thread, so every wait for the worker handles
+// messages.
 // The run waits for its worker's thread before it goes.
 #include "transfer/transfer_run.h"
 
+#include <new>
+
 #include "framework/message_pump.h"
+#include "framework/test_hooks.h"
 #include "transfer/transfer_one.h"
 
 namespace {
@@ -28,6 +31,7 @@ public:
 
     void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
     void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
+    void MemoryShort(const TransferItem& item) override { m_next.MemoryShort(item); }
     void CopyProgressed(const TransferItem& item) override {
         m_queued.StoreTransferred(LoadTransferred(item));
         m_next.CopyProgressed(item);
@@ -38,17 +42,31 @@ private:
     TransferReporter& m_next;
 };
 
+// A step that runs out of memory ends the run as a failed copy does: reported, with the item
+// left unfinished even when every byte had gone out before.
+TransferOutcome CarryOutWithinMemory(TransferItem& record, RunContext& context) {
+    try {
+        test_hooks::Reach(test_hooks::Place::kRunStep);
+        return CarryOutItem(record, context);
+    } catch (const std::bad_alloc&) {
+        if (LoadTransferred(record) == record.size) {
+            StoreTransferred(record, 0);
+        }
+        context.reporter.MemoryShort(record);
+        return TransferOutcome::kFailed;
+    }
+}
+
 } // namespace
 
-TransferRun::TransferRun(TransferList& items, CWnd& window, int executeButtonId,
-                         TransferReporter& reporter)
-    : m_items(items), m_window(window), m_buttonId(executeButtonId), m_reporter(reporter),
+TransferRun::TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer)
+    : m_items(items), m_reporter(reporter), m_observer(observer),
       m_workerDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     m_items.SetCursor(kNoRun);
 }
 
 TransferRun::~TransferRun() {
-    // The window is gone or going: no button to switch, only the worker to stop.
+    // The window is gone or going: no one to tell of the stop, only the worker to stop.
     m_running.store(0);
     SetCancel(1);
     WaitForWorker();
@@ -73,7 +91,7 @@ bool TransferRun::TakeEnded() {
 }
 
 void TransferRun::Stop() {
-    m_window.SetDlgItemText(m_buttonId, "実行");
+    m_observer.RunStopped();
     m_running.store(0);
     SetCancel(1);
 }
@@ -105,7 +123,6 @@ void TransferRun::Start() {
     ForgetEndedWorker();
     SetCancel(0);
     ::ResetEvent(m_workerDone.Get());
-    m_button = m_window.GetDlgItem(m_buttonId);
     m_workerActive.store(true);
     m_running.store(1); // before the thread exists, so a press right after this is a Stop
     ++m_starts;
@@ -116,12 +133,12 @@ void TransferRun::Start() {
         m_running.store(0);
         m_workerActive.store(false);
         ::SetEvent(m_workerDone.Get());
-        return; // no run goes on, so the button keeps "実行"
+        return; // no run goes on, so the observer hears of none
     }
     thread->m_bAutoDelete = FALSE;
     m_worker.reset(thread);
+    m_observer.RunStarted(); // before the worker can end
     thread->ResumeThread();
-    m_window.SetDlgItemText(m_buttonId, "中止");
 }
 
 void TransferRun::WaitForWorker() {
@@ -150,13 +167,12 @@ UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
     try {
         run->Work();
     } catch (...) {
-        // Only an allocation or a lock can throw here; the run then ends like after an error.
+        // Only a lock can throw here (a step's shortage is reported in the loop); the run then
+        // ends like after an error.
     }
     run->m_items.SetCursor(kEnded);
     run->m_running.store(0);
-    // The worker's one change to a window: sent, so the window's thread makes it while the
-    // worker waits.
-    ::SendMessageA(run->m_button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("実行"));
+    run->m_observer.RunEnded(); // returns once the window's thread has taken it in
     run->m_workerActive.store(false);
     ::SetEvent(run->m_workerDone.Get());
     return 0;
@@ -174,7 +190,7 @@ void TransferRun::Work() {
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter);
         RunContext context{m_cancel, m_folders, progress};
-        const TransferOutcome outcome = CarryOutItem(record, context);
+        const TransferOutcome outcome = CarryOutWithinMemory(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);

@@ -9,8 +9,8 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
-#include "framework/wnd.h"
 #include "transfer/known_folders.h"
+#include "transfer/run_observer.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_reporter.h"
 
@@ -20,9 +20,9 @@ public:
     static constexpr int32_t kNoRun = -1; // no run, or its end has been announced
     static constexpr int32_t kEnded = -2; // ended, end not yet announced
 
-    // `window` holds the Execute button `executeButtonId`, whose text the run switches; the
-    // engine's errors go to `reporter`. The run keeps its cursor in `items`.
-    TransferRun(TransferList& items, CWnd& window, int executeButtonId, TransferReporter& reporter);
+    // The engine's errors go to `reporter`, the run's start and end to `observer`. The run
+    // keeps its cursor in `items`.
+    TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer);
     ~TransferRun(); // stops a run still going on and waits for its worker
     TransferRun(const TransferRun&) = delete;
     TransferRun& operator=(const TransferRun&) = delete;
@@ -34,8 +34,8 @@ public:
     // does the data exchange around it). Execute pressed while a stopped worker is still
     // finishing waits for it, handling messages, before it starts the next one.
     void ExecutePressed();
-    // The button reads "実行" again, running is cleared and cancel set at once; the worker
-    // leaves its loop when the item it is on returns.
+    // The observer hears of it, running is cleared and cancel set at once; the worker leaves
+    // its loop when the item it is on returns.
     void Stop();
 
     // True while the worker is inside its loop and has not been told to stop.
@@ -52,7 +52,7 @@ public:
     BOOL CancelFlag() const;
 
     // Waits for the worker while still handling this thread's messages (the worker's last
-    // step is a change to the button, which this thread must handle). A start that an
+    // step hands its end to this thread through the observer). A start that an
     // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
 
@@ -66,20 +66,19 @@ private:
     void Start();
     void Work();
     void SetCancel(BOOL value);
-    // Returns false when WM_QUIT came meanwhile (it is posted again for the outer loop).
+    // Returns false when the thread was told to quit meanwhile (posted again for the outer
+    // loop).
     bool WaitHandlingMessages();
     void ForgetEndedWorker();
 
     TransferList& m_items;
-    CWnd& m_window;
-    int m_buttonId;
     TransferReporter& m_reporter;
+    RunObserver& m_observer;
     KnownFolders m_folders; // worker only
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};
     EventHandle m_workerDone;             // set by the worker's last step
-    HWND m_button = nullptr;              // taken on the window's thread before each worker starts
     std::unique_ptr<CWinThread> m_worker; // window's thread only
     bool m_startPending = false;          // window's thread only
     bool m_startDropped = false;          // window's thread only

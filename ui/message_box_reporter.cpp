@@ -1,6 +1,8 @@
 #include "ui/message_box_reporter.h"
 
+#include "framework/memory_reserve.h"
 #include "framework/win32.h"
+#include "intake/intake_messages.h"
 
 // The boxes have no owner, so the main window stays usable (Stop, the refresh) while one is
 // open; the worker waits in the box until it is closed.
@@ -13,4 +15,9 @@ void MessageBoxReporter::CopyFailed(const TransferItem&) {
 void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
     ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
                   MB_ICONERROR | MB_OK);
+}
+
+void MessageBoxReporter::MemoryShort(const TransferItem&) {
+    const ShortageRoom room; // so that the box can open at all
+    ::MessageBoxA(nullptr, kRunShortageText, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -8,4 +8,9 @@ class MessageBoxReporter : public TransferReporter {
 public:
     void CopyFailed(const TransferItem& item) override;
     void DiskSpaceShort(const TransferItem& item) override;
+    // Under the shortage caption of intake's boxes.
+    void MemoryShort(const TransferItem& item) override;
 };
+
+inline constexpr char kRunShortageText[] =
+    " ∧　∧\n(；゜Д゜)＜メモリが足りないから転送を止めたYO！";

@@ -67,7 +67,8 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
 CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
       m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_run(m_items, *this, IDC_EXECUTE, reporter != nullptr ? *reporter : m_errorBoxes) {}
+      m_executeButton(*this, IDC_EXECUTE),
+      m_run(m_items, reporter != nullptr ? *reporter : m_errorBoxes, m_executeButton) {}
 
 CTransferDlg::~CTransferDlg() = default;
 

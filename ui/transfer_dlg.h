@@ -10,6 +10,7 @@
 #include "view/queue_view.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_run.h"
+#include "ui/execute_button.h"
 #include "ui/message_box_reporter.h"
 
 class CTransferDlg : public CDialog {
@@ -27,6 +28,7 @@ public:
     TransferList m_items;  // holds the count
     int m_copyFlag = 0;    // 1 = copy, 0 = move
     MessageBoxReporter m_errorBoxes;
+    ExecuteButton m_executeButton;  // the run's start and end on the Execute button
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};

@@ -18,7 +18,7 @@
 
 namespace engine_testing {
 
-enum class Report { kCopyFailed, kDiskSpaceShort };
+enum class Report { kCopyFailed, kDiskSpaceShort, kMemoryShort };
 
 struct Reported {
     Report what;
@@ -33,6 +33,7 @@ public:
     void DiskSpaceShort(const TransferItem& item) override {
         Record(Report::kDiskSpaceShort, item);
     }
+    void MemoryShort(const TransferItem& item) override { Record(Report::kMemoryShort, item); }
     void CopyProgressed(const TransferItem& item) override;
 
     // Set before the run; called on the worker after each chunk of a copy.

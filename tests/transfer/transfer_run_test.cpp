@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,23 +23,58 @@ constexpr size_t kMiB = 1 << 20;
 constexpr size_t kBigSize = 4 * kMiB;
 
 // The main window's template with the run on its Execute button, as the main window has it;
-// the engine's reports are recorded.
-class RunDialog : public CDialog {
+// the engine's reports and the run's start and end are recorded, with the thread of each
+// call. The end is handed to the window's thread, as the program's button does.
+class RunDialog : public CDialog, public RunObserver {
 public:
-    RunDialog() : CDialog(IDD_TRANSFER_DIALOG), m_run(m_items, *this, IDC_EXECUTE, m_reporter) {}
+    RunDialog() : CDialog(IDD_TRANSFER_DIALOG), m_run(m_items, m_reporter, *this) {}
+
+    void RunStarted() override { Record("started"); }
+    void RunStopped() override { Record("stopped"); }
+    void RunEnded() override {
+        Record("ended");
+        ::SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(kTakeEnd, 0), 0);
+    }
+
+    // Each call as what@where: "window" for the window's thread, "other" for any other.
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        return m_calls;
+    }
 
     TransferList m_items;
     RecordingReporter m_reporter;
     TransferRun m_run;
 
 protected:
+    static constexpr int kTakeEnd = 0x7F18; // a command id of no control
+
     DECLARE_MESSAGE_MAP()
     void OnExecute() { m_run.ExecutePressed(); }
+    void OnTakeEnd() { Record("taken"); }
+
+private:
+    void Record(const char* what) {
+        const bool onWindow =
+            ::GetCurrentThreadId() == ::GetWindowThreadProcessId(m_hWnd, nullptr);
+        std::lock_guard<std::mutex> guard(m_callsLock);
+        m_calls.push_back(std::string(what) + (onWindow ? "@window" : "@other"));
+    }
+
+    std::mutex m_callsLock;
+    std::vector<std::string> m_calls;
 };
 
 BEGIN_MESSAGE_MAP(RunDialog, CDialog)
 ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
+ON_COMMAND(kTakeEnd, OnTakeEnd)
 END_MESSAGE_MAP()
+
+using Calls = std::vector<std::string>;
+// A run that started and ended by itself, and one that was stopped first.
+const Calls kRunCalls = {"started@window", "ended@other", "taken@window"};
+const Calls kStoppedRunCalls = {"started@window", "stopped@window", "ended@other",
+                                "taken@window"};
 
 class TransferRunTest : public ::testing::Test {
 protected:
@@ -48,7 +84,7 @@ protected:
     TransferRun& Run() { return dialog->m_run; }
     TransferList& Items() { return dialog->m_items; }
     RecordingReporter& Reporter() { return dialog->m_reporter; }
-    std::string Button() { return ControlText(window.Window(), IDC_EXECUTE); }
+    Calls Observed() { return dialog->Calls(); }
 
     // Appends a copy item for a fresh source file of `size` bytes named `name`.
     void AddFile(const std::string& name, size_t size, int32_t mode = kModeCopy) {
@@ -99,7 +135,7 @@ TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
 
     Press();
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Button(), "実行");
+    EXPECT_EQ(Observed(), kRunCalls);
     EXPECT_FALSE(Run().IsRunning());
     EXPECT_FALSE(FileExists(temp / "dest\\done.bin"));
     EXPECT_EQ(ReadFileBytes(temp / "dest\\a.bin"), ReadFileBytes(temp / "src\\a.bin"));
@@ -121,10 +157,14 @@ TEST_F(TransferRunTest, SkipsFinishedItemsAndCarriesOutZeroSizeOnes) {
 TEST_F(TransferRunTest, EmptyListEndsAtOnce) {
     window.RunOnThread([&] {
         Run().ExecutePressed();
-        EXPECT_EQ(Button(), "中止"); // the worker's "実行" waits for this thread
+        // The worker's end waits for this thread to take it in.
+        const Calls calls = Observed();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "started@window");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "taken@window"), 0);
     });
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(WaitUntil([&] { return Button() == "実行"; }));
+    EXPECT_EQ(Observed(), kRunCalls);
     EXPECT_TRUE(Run().TakeEnded());
     EXPECT_FALSE(Run().TakeEnded()) << "an end is taken once";
     EXPECT_EQ(Run().CurrentIndex(), TransferRun::kNoRun);
@@ -155,7 +195,7 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     Reporter().Hold(); // as the box holds the worker until OK
     Press();
     ASSERT_TRUE(Reporter().WaitForReports(1));
-    EXPECT_EQ(Button(), "中止"); // the run goes on until the report returns
+    EXPECT_EQ(Observed(), Calls{"started@window"}); // the run goes on until the report returns
     EXPECT_TRUE(Run().WorkerActive());
     Reporter().ReleaseReports();
     ASSERT_TRUE(WaitForRunEnd());
@@ -163,7 +203,7 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].what, Report::kCopyFailed);
     EXPECT_EQ(reports[0].name, "missing.bin");
-    EXPECT_EQ(Button(), "実行");
+    EXPECT_EQ(Observed(), kRunCalls);
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
     EXPECT_FALSE(Finished(2));
@@ -182,7 +222,7 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     gate.Release();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(Reporter().Reports().empty());
-    EXPECT_EQ(Button(), "実行");
+    EXPECT_EQ(Observed(), kStoppedRunCalls);
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
     EXPECT_FALSE(FileExists(temp / "dest\\2.bin"));
@@ -221,7 +261,7 @@ TEST_F(TransferRunTest, SecondPressBeforeTheWorkerRunsIsAStop) {
     });
     gate.Release();
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Button(), "実行");
+    EXPECT_EQ(Observed(), kStoppedRunCalls);
     EXPECT_FALSE(Finished(0));
     EXPECT_FALSE(FileExists(temp / "dest\\after.bin"));
 }
@@ -236,7 +276,7 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     ASSERT_TRUE(Reporter().WaitForReports(1));
     Press(); // Stop: the worker is still in its report
     window.Sync();
-    EXPECT_EQ(Button(), "実行");
+    EXPECT_EQ(Observed(), (Calls{"started@window", "stopped@window"}));
     EXPECT_EQ(Run().CancelFlag(), 1);
     Press(); // Execute: waits for the old worker
     Press(); // ignored while that wait goes on
@@ -256,7 +296,9 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     // A third worker would be active now: its report would be held.
     EXPECT_FALSE(Run().WorkerActive());
     EXPECT_EQ(Reporter().Reports().size(), 2u);
-    EXPECT_EQ(Button(), "実行");
+    Calls twoRuns = kStoppedRunCalls;
+    twoRuns.insert(twoRuns.end(), kRunCalls.begin(), kRunCalls.end());
+    EXPECT_EQ(Observed(), twoRuns);
 }
 
 TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
@@ -272,8 +314,8 @@ TEST_F(TransferRunTest, ClosingWaitsForTheWorker) {
         Run().WaitForWorker();
         EXPECT_FALSE(Run().WorkerActive());
         EXPECT_EQ(Run().CurrentIndex(), TransferRun::kEnded);
+        EXPECT_EQ(Observed(), kStoppedRunCalls);
     });
-    EXPECT_EQ(Button(), "実行");
     EXPECT_FALSE(Finished(0));
 }
 
@@ -285,7 +327,7 @@ TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
     items.Append(MakeFileItem(temp / "src\\big.bin", "big.bin", temp / "dest", kModeCopy));
     EventHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     RecordingReporter reporter;
-    auto run = std::make_unique<TransferRun>(items, *dialog, IDC_EXECUTE, reporter);
+    auto run = std::make_unique<TransferRun>(items, reporter, *dialog);
     TransferRun* const owner = run.get(); // alive while its destructor waits for the worker
     reporter.onProgress = [&, owner](const TransferItem& item) {
         if (LoadTransferred(item) > 0 && WaitForSingleObject(held.Get(), 0) != WAIT_OBJECT_0) {
@@ -298,6 +340,8 @@ TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
     EXPECT_TRUE(run->IsRunning());
     run.reset();
     EXPECT_FALSE(IsFinished(*items.At(0))) << "the copy went on: the run was not stopped";
+    // Started from this thread; no stop to tell of, as the window is going.
+    EXPECT_EQ(Observed(), (Calls{"started@other", "ended@other", "taken@window"}));
     EXPECT_TRUE(reporter.Reports().empty());
 }
 

@@ -1,0 +1,21 @@
+#include "ui/execute_button.h"
+
+namespace {
+
+constexpr char kExecuteText[] = "実行";
+constexpr char kStopText[] = "中止";
+
+} // namespace
+
+void ExecuteButton::RunStarted() {
+    m_button = m_window.GetDlgItem(m_buttonId);
+    ::SetWindowTextA(m_button, kStopText);
+}
+
+void ExecuteButton::RunStopped() {
+    m_window.SetDlgItemText(m_buttonId, kExecuteText);
+}
+
+void ExecuteButton::RunEnded() {
+    ::SendMessageA(m_button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kExecuteText));
+}
