@@ -1,10 +1,13 @@
 #include "app/transfer_app.h"
 
+#include "framework/scoped_handles.h"
 #include "ui/transfer_dlg.h"
 
 CTransferApp theApp;
 
 BOOL CTransferApp::InitInstance() {
+    // For the folder browser, on the window's thread, until the program ends.
+    const ComApartment com;
     InitCommonControls();
     CWinApp::InitInstance();
     AfxEnableControlContainer();

@@ -2,6 +2,8 @@
 // and its own way of closing, so nothing leaks on an early return or an exception.
 #pragma once
 
+#include <objbase.h>
+
 #include "framework/win32.h"
 
 template <typename Traits>
@@ -91,4 +93,24 @@ private:
     HWND m_window;
     PAINTSTRUCT m_paint{};
     HDC m_dc;
+};
+
+// COM for the calling thread, apartment-threaded (the shell's folder browser in its new style
+// needs it on the thread that opens it), for the owner's life. Uninitialised at the end only
+// when this initialised it.
+class ComApartment {
+public:
+    ComApartment() : m_result(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_result)) {
+            ::CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    // S_OK, S_FALSE when the thread was initialised the same way already, or the error.
+    HRESULT Result() const { return m_result; }
+
+private:
+    HRESULT m_result;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "framework/scoped_handles.h"
@@ -50,4 +51,26 @@ TEST(ScopedHandlesTest, EachKindKnowsItsInvalidValue) {
     EventHandle event(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(event.Valid());
     EXPECT_EQ(::WaitForSingleObject(event.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// The owner makes its thread an apartment-threaded one for its life and leaves it as it found
+// it: a thread that may then take the multithreaded model, or an owner inside another.
+TEST(ScopedHandlesTest, ComApartmentHoldsTheThreadForItsLife) {
+    std::thread([] {
+        {
+            const ComApartment outer;
+            EXPECT_EQ(outer.Result(), S_OK);
+            {
+                const ComApartment inner;
+                EXPECT_EQ(inner.Result(), S_FALSE); // already so
+            }
+            EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE)
+                << "the inner owner ended the outer one's apartment";
+        }
+        const HRESULT after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        EXPECT_EQ(after, S_OK) << "COM was left initialised";
+        if (SUCCEEDED(after)) {
+            CoUninitialize();
+        }
+    }).join();
 }
