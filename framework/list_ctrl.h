@@ -17,6 +17,9 @@ public:
     BOOL SetItemCountEx(int count, DWORD flags) {
         return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, count, flags));
     }
+    // The first row in view, and how many whole rows the view holds.
+    int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
+    int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
     BOOL RedrawItems(int first, int last) {
         return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, first, last));
     }

@@ -59,7 +59,7 @@ QueuedItem* QueuedItem::Create(const TransferItem& record, SharedDestination& de
 
 QueuedItem::QueuedItem(const TransferItem& record, SharedDestination& destination,
                        size_t sourceLength, size_t nameLength)
-    : shownSize(record.size), shownTransferred(record.transferred), m_destination(&destination),
+    : shownTransferred(record.transferred), m_destination(&destination),
       m_size(record.size), m_transferred(record.transferred), m_mode(record.mode),
       m_sourceLength(static_cast<uint16_t>(sourceLength)),
       m_nameLength(static_cast<uint16_t>(nameLength)) {
@@ -88,7 +88,35 @@ int32_t QueuedItem::Transferred() const {
 }
 
 void QueuedItem::StoreTransferred(int32_t value) {
+    ProgressSums* const sums = m_sums.load(std::memory_order_acquire);
+    if (sums == nullptr) {
+        std::atomic_ref<int32_t>(m_transferred).store(value, std::memory_order_relaxed);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(sums->m_lock);
+    // Left its list meanwhile: the sums no longer hold it.
+    if (m_sums.load(std::memory_order_relaxed) == sums) {
+        sums->m_sums.done += ProgressSums::Thousands(value) - ProgressSums::Thousands(Transferred());
+    }
     std::atomic_ref<int32_t>(m_transferred).store(value, std::memory_order_relaxed);
+}
+
+void QueuedItem::JoinSums(ProgressSums& sums) {
+    std::lock_guard<std::mutex> guard(sums.m_lock);
+    sums.m_sums.total += ProgressSums::Thousands(m_size);
+    sums.m_sums.done += ProgressSums::Thousands(Transferred());
+    m_sums.store(&sums, std::memory_order_release);
+}
+
+void QueuedItem::LeaveSums() {
+    ProgressSums* const sums = m_sums.load(std::memory_order_acquire);
+    if (sums == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(sums->m_lock);
+    sums->m_sums.total -= ProgressSums::Thousands(m_size);
+    sums->m_sums.done -= ProgressSums::Thousands(Transferred());
+    m_sums.store(nullptr, std::memory_order_relaxed);
 }
 
 void QueuedItem::ToRecord(TransferItem& record) const {

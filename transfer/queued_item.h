@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "transfer/item_arena.h"
+#include "transfer/progress_sums.h"
 #include "transfer/transfer_item.h"
 
 // A destination folder's text, shared and counted; freed with its last holder.
@@ -54,9 +55,13 @@ public:
     int32_t Size() const { return m_size; }
     int32_t Mode() const { return m_mode; }
 
-    // Shared with the worker, which writes it during a copy: read and written atomically.
+    // Shared with the worker, which writes it during a copy: read and written atomically. A
+    // store moves the sums of the list that holds the item with it.
     int32_t Transferred() const;
     void StoreTransferred(int32_t value);
+    // The item counts in `sums` from now on, until LeaveSums (the list's append and removal).
+    void JoinSums(ProgressSums& sums);
+    void LeaveSums();
     // The count itself, for a copy's progress routine (accessed through std::atomic_ref).
     int32_t& TransferredCount() { return m_transferred; }
 
@@ -71,11 +76,10 @@ public:
 
     // Set when a run has carried out the item; a size-0 item is unfinished until then.
     std::atomic<bool> carriedOut{false};
-    // What the list view shows in columns 1 and 2 (window's thread only).
-    int32_t shownSize;
+    // What the list view shows in column 2 (column 1, the size, never changes), and the
+    // refresh's count of when it was taken (window's thread only).
     int32_t shownTransferred;
-    // The transferred count the refresh's running totals hold for it (window's thread only).
-    int32_t countedTransferred = 0;
+    uint32_t shownGeneration = 0;
 
 private:
     QueuedItem(const TransferItem& record, SharedDestination& destination, size_t sourceLength,
@@ -85,6 +89,7 @@ private:
 
     std::atomic<int32_t> m_references{1};
     SharedDestination* m_destination;
+    std::atomic<ProgressSums*> m_sums{nullptr}; // changed under that sums' lock
     int32_t m_size;
     int32_t m_transferred;
     int32_t m_mode;

@@ -19,6 +19,10 @@ void StoreTransferred(TransferItem& item, int32_t value) {
 }
 
 TransferList::~TransferList() {
+    // An item held beyond the list must not reach its sums any more.
+    for (const Entry& entry : m_entries) {
+        entry->LeaveSums();
+    }
     for (SharedDestination* destination : m_recent) {
         if (destination != nullptr) {
             destination->Release();
@@ -55,6 +59,7 @@ void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& 
     for (size_t i = 0; i < count; ++i) {
         Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
         m_entries.push_back(std::move(entry));
+        m_entries.back()->JoinSums(m_sums);
         m_count.store(static_cast<int32_t>(m_entries.size()));
         ++appended;
     }
@@ -68,6 +73,7 @@ void TransferList::Remove(int index) {
     }
     removed = std::move(m_entries[static_cast<size_t>(index)]);
     m_entries.erase(m_entries.begin() + index);
+    removed->LeaveSums();
     m_count.store(static_cast<int32_t>(m_entries.size()));
     m_removals.fetch_add(1);
     CursorAfterRemoval(index);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "transfer/progress_sums.h"
 #include "transfer/queued_item.h"
 #include "transfer/transfer_item.h"
 
@@ -37,6 +38,8 @@ public:
     void Reserve(int count);
     // How many removals there have been: rows moved when it changed.
     uint32_t Removals() const { return m_removals.load(); }
+    // The progress totals of every item in the list as they stand now, at no cost per item.
+    ThousandsSums Sums() const { return m_sums.Read(); }
 
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not
@@ -73,6 +76,7 @@ private:
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
+    ProgressSums m_sums; // its own lock, taken inside m_lock or alone
     ItemArena m_arena;
     std::vector<Entry> m_entries;
     std::atomic<int32_t> m_count{0};

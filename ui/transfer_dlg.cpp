@@ -284,9 +284,9 @@ void CTransferDlg::OnTimer(UINT_PTR) {
         m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
-        m_refresh.RefreshRunRows(queue, m_run.Starts(), m_run.CurrentIndex());
+        m_refresh.RefreshRunRows(queue, m_run.CurrentIndex());
     }
-    m_refresh.ShowTotals(queue, m_run.Starts(), m_run.WorkerActive());
+    m_refresh.ShowTotals(queue);
     UpdateData(FALSE);
     Default();
 }
@@ -318,6 +318,7 @@ void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
         if (mark != -1) {
             QueueView queue = Queue();
             RemoveQueueRow(queue, mark);
+            m_refresh.RowRemoved(mark);
         }
     }
     *result = 0;
@@ -325,6 +326,8 @@ void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
 
 void CTransferDlg::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
     QueueView view = Queue();
-    AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header));
+    // The row a worker is on changes until the next tick takes it.
+    const int32_t busyRow = m_run.WorkerActive() ? m_run.CurrentIndex() : -1;
+    m_refresh.AnswerRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header), busyRow);
     *result = 0;
 }

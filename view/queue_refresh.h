@@ -1,11 +1,12 @@
-// QueueRefresh: what the one-second refresh remembers between ticks, so that a tick looks only
-// at the rows that can have changed since the last one. During a run only the item the worker
-// holds changes: the worker walks forward and never comes back in that run, and its item
-// stands at the run's index (a removal moves both), so a row before the index that has been
-// refreshed once keeps showing its final values. The progress
-// totals are kept the same way: the rows looked at and the rows appended since the last tick
-// are counted again, the others keep what was counted for them; with no worker about, only
-// appended rows are counted. A new run or a removal (rows move) looks at every row again.
+// QueueRefresh: what the one-second refresh remembers between ticks, so that a tick costs the
+// same with a million rows as with ten. A tick redraws only the rows on screen; the rows out
+// of sight that it would refresh take their item's values when the list view next asks for
+// them, as it does when they scroll into view. Those rows are always rows 0 .. m_takeBelow-1:
+// the rows a run has passed (its worker never comes back to them in that run) and, after the
+// end of a run, every row. Each time that range is set or grows, a new generation begins, and
+// a row in it takes its values once per generation (at a tick if it is in view, or when it is
+// next shown). A run changes only the row its worker is on, which takes its values at each
+// tick as before. The progress totals are the list's own sums.
 #pragma once
 
 #include <cstdint>
@@ -14,34 +15,23 @@
 
 class QueueRefresh {
 public:
-    // During run `run` (TransferRun::Starts tells runs apart) with the worker at `index`:
-    // rows 0..index, never past the last row, show their current values.
-    void RefreshRunRows(QueueView& view, uint32_t run, int32_t index);
+    // During a run with the worker at `index`: rows 0..index, never past the last row, show
+    // their current values.
+    void RefreshRunRows(QueueView& view, int32_t index);
     // Every row shows its current values (the end of a run).
     void RefreshAllRows(QueueView& view);
     // Sets the progress bar from the totals of the whole list; once every tick, after the rows.
-    // `run` and `workerActive` (TransferRun::Starts, WorkerActive) tell whether a worker can
-    // have written to any item since the last tick.
-    void ShowTotals(QueueView& view, uint32_t run, bool workerActive);
+    void ShowTotals(QueueView& view);
+    // Row `index` was removed and the rows after it moved up by one.
+    void RowRemoved(int index);
+    // Answers the list view's LVN_GETDISPINFO. A row that waits for its values takes them
+    // first, unless it is `busyRow`, the row a worker is on (-1: none).
+    void AnswerRowText(QueueView& view, NMLVDISPINFOA* request, int32_t busyRow);
 
 private:
-    // Counts rows first..count-1 into the totals as they stand now.
-    void CountFrom(QueueView& view, int first);
-    // Replaces row `index`'s part of the done total by its current transferred count.
-    void Recount(QueueView& view, int index);
+    // The rows on screen that are also rows 0..through take their values now.
+    void RefreshRowsInView(QueueView& view, int through);
 
-    int m_settled = 0;       // rows [0, m_settled) show their final values for this run
-    uint32_t m_run = 0;      // the run of the last run tick
-    int32_t m_index = 0;     // its index at that tick
-    bool m_inRun = false;    // the last tick was a tick of run m_run
-    bool m_runTick = false;  // this tick refreshed run rows
-    bool m_recounted = false;  // this tick kept the counted rows' totals up to date
-    bool m_stillLast = false;  // the last tick was outside a run, with no worker active
-    uint32_t m_runAtLastTick = 0;  // the runs started by the last tick
-    uint32_t m_removals = 0;   // the list's removals at the last tick
-
-    bool m_counted = false;  // the totals hold rows [0, m_countedRows)
-    int m_countedRows = 0;
-    uint32_t m_total = 0;    // sums wrap as 32-bit numbers do, as in ComputeTotals
-    uint32_t m_done = 0;
+    int m_takeBelow = 0;        // rows [0, m_takeBelow) take their values when next shown
+    uint32_t m_generation = 1;  // rows' shownGeneration start at 0: not taken in this one
 };

@@ -9,7 +9,6 @@ void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowC
     view.items.Append(item);
     const int count = view.items.Count();
     const TransferList::Entry stored = view.items.At(count - 1);
-    stored->shownSize = stored->Size();
     stored->shownTransferred = texts == RowTexts::kComputed ? stored->Transferred() : 0;
     if (rowCount == RowCount::kNow) {
         ShowQueueRows(view);
@@ -20,19 +19,24 @@ void ShowQueueRows(QueueView& view) {
     view.list.SetItemCountEx(view.items.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
-void RefreshQueueRow(QueueView& view, int index) {
+bool TakeQueueRow(QueueView& view, int index, uint32_t generation) {
     const TransferList::Entry entry = view.items.At(index);
     if (!entry) {
-        return;
+        return false;
     }
-    const int32_t size = entry->Size();
+    entry->shownGeneration = generation;
     const int32_t transferred = entry->Transferred();
-    if (size == entry->shownSize && transferred == entry->shownTransferred) {
-        return; // the row already shows these values
+    if (transferred == entry->shownTransferred) {
+        return false; // the row already shows this value
     }
-    entry->shownSize = size;
     entry->shownTransferred = transferred;
-    view.list.RedrawItems(index, index);
+    return true;
+}
+
+void RefreshQueueRow(QueueView& view, int index, uint32_t generation) {
+    if (TakeQueueRow(view, index, generation)) {
+        view.list.RedrawItems(index, index);
+    }
 }
 
 void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
@@ -52,14 +56,14 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
         text = entry->Name();
         break;
     case 1:
-        text = (number = FormatDecimal(entry->shownSize)).text;
+        text = (number = FormatDecimal(entry->Size())).text;
         break;
     case 2:
         text = (number = FormatDecimal(entry->shownTransferred)).text;
         break;
     case 3:
         text =
-            (number = FormatDecimal(PercentageOf(entry->shownSize, entry->shownTransferred))).text;
+            (number = FormatDecimal(PercentageOf(entry->Size(), entry->shownTransferred))).text;
         break;
     case 4:
         text = entry->Destination();

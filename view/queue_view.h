@@ -2,7 +2,7 @@
 // always shows item i. Intake, the load and the refresh add and update rows through it.
 // The list view is owner-data (LVS_OWNERDATA): it stores no rows of its own, which would cost
 // more than the item itself, and asks its parent for every text it paints or is asked for;
-// the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 1..3 show the values
+// the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 2 and 3 show the count
 // last taken into the row (QueuedItem's shown fields), so they change only when a row is
 // added or refreshed, as they would with stored texts.
 #pragma once
@@ -34,8 +34,11 @@ void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts,
 // showing its size, transferred count and percentage as loaded.
 void ShowQueueRows(QueueView& view);
 
-// Takes the current size and transferred count into row `index`, repainting it if they changed.
-void RefreshQueueRow(QueueView& view, int index);
+// Takes the current transferred count into row `index`'s shown values, without repainting
+// it, and marks them as taken in the refresh's `generation`; true when the count changed.
+bool TakeQueueRow(QueueView& view, int index, uint32_t generation);
+// The same, repainting the row if the count changed.
+void RefreshQueueRow(QueueView& view, int index, uint32_t generation);
 
 // Answers the list view's LVN_GETDISPINFO for a row's text, cut between characters when it
 // is longer than the list view's buffer.

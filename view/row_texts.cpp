@@ -20,11 +20,6 @@ int32_t PercentageOf(int32_t size, int32_t transferred) {
 }
 
 ProgressTotals ComputeTotals(const TransferList& items) {
-    uint32_t total = 0;
-    uint32_t done = 0;
-    items.ForEach(0, items.Count() - 1, [&](int, const QueuedItem& item) {
-        total += static_cast<uint32_t>(item.Size() / 1000);
-        done += static_cast<uint32_t>(item.Transferred() / 1000);
-    });
-    return {static_cast<int32_t>(total), static_cast<int32_t>(done)};
+    const ThousandsSums sums = items.Sums();
+    return {static_cast<int32_t>(sums.total), static_cast<int32_t>(sums.done)};
 }

@@ -20,5 +20,6 @@ struct ProgressTotals {
     int32_t done = 0;   // sum of transferred / 1000, likewise
 };
 
-// Sums wrap as 32-bit numbers do, without signed overflow.
+// Sums wrap as 32-bit numbers do, without signed overflow. The list keeps them up to date, so
+// this costs nothing per item.
 ProgressTotals ComputeTotals(const TransferList& items);

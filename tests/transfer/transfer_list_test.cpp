@@ -91,9 +91,51 @@ TEST(TransferList, HeldItemOutlivesItsRemovalAndItsList) {
         held->StoreTransferred(500); // the copy's progress goes on
     }
     ASSERT_TRUE(held);
+    last->StoreTransferred(700); // its list and the list's sums are gone
+    EXPECT_EQ(last->Transferred(), 700);
+    last->StoreTransferred(records[199].transferred);
     EXPECT_TRUE(SameBytes(held->Record(), MakeItem(records[100].source, records[100].name, "E:\\d",
                                                    records[100].size, 500, kModeCopy)));
     EXPECT_TRUE(SameBytes(last->Record(), records[199]));
+}
+
+// The list keeps its progress sums as items come, move on and go: always what adding up
+// every item's thousands gives, with 32-bit wrapping and truncation toward zero.
+TEST(TransferList, SumsFollowAppendsStoresAndRemovals) {
+    TransferList list;
+    const auto expectAddedUp = [&](const char* step) {
+        SCOPED_TRACE(step);
+        uint32_t total = 0;
+        uint32_t done = 0;
+        list.ForEach(0, list.Count() - 1, [&](int, const QueuedItem& item) {
+            total += static_cast<uint32_t>(item.Size() / 1000);
+            done += static_cast<uint32_t>(item.Transferred() / 1000);
+        });
+        EXPECT_EQ(list.Sums().total, total);
+        EXPECT_EQ(list.Sums().done, done);
+    };
+    expectAddedUp("empty");
+    const int32_t kThreeGiB = static_cast<int32_t>(3u << 30); // negative as a 32-bit size
+    for (const auto& [size, transferred] : std::vector<std::pair<int32_t, int32_t>>{
+             {1500, 999}, {kThreeGiB, -1999}, {INT32_MAX, INT32_MAX}, {4000, 0}, {2500, 2500}}) {
+        list.Append(MakeItem("C:\\s", "s", "E:\\d", size, transferred, kModeCopy));
+    }
+    expectAddedUp("appended");
+    list.At(3)->StoreTransferred(3999);
+    list.At(1)->StoreTransferred(kThreeGiB);
+    expectAddedUp("stored");
+    const TransferList::Entry removed = list.At(2);
+    list.Remove(2);
+    expectAddedUp("removed");
+    removed->StoreTransferred(0); // a removed item's copy goes on: the list's sums stay
+    expectAddedUp("stored after its removal");
+    const std::vector<TransferItem> more = MakeLongItems(3, "E:\\d");
+    size_t appended = 0;
+    list.AppendAll(more.data(), more.size(), appended);
+    while (list.Count() > 1) {
+        list.Remove(0);
+    }
+    expectAddedUp("appended together, then all but one removed");
 }
 
 } // namespace

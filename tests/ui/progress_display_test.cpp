@@ -236,3 +236,77 @@ TEST_F(ProgressDisplayTest, RowsAndBarStayCurrentAcrossTicksDeletesAppendsAndThe
     Tick();
     expectRows({"4000", "4000", "4000", "2500", "4000", "4000", "4000", "4000", "4000", "9000"});
 }
+
+// A tick redraws only the rows on screen; rows out of sight take their values once they
+// scroll into view: those the run has passed, and after the end of a run every row. The rows
+// after the index, and the worker's own row, keep what the last tick gave them.
+TEST_F(ProgressDisplayTest, RowsChangedOutOfSightShowTheirValuesOnceScrolledIn) {
+    OpenWithoutTimer();
+    constexpr int kRows = 300; // far more than the list shows
+    RunOnThread([&] {
+        QueueView queue = m_dialog->Queue();
+        for (int i = 0; i < kRows; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "f%d.bin", i);
+            AddQueueRow(queue, MakeItem(m_files / name, name, m_files / "dest", 4000, 0, kModeCopy),
+                        RowTexts::kTakenIn, RowCount::kLater);
+        }
+        ShowQueueRows(queue); // the row count once, as a long intake sets it
+    });
+    const auto cell = [&](int row, int column) {
+        std::string text;
+        RunOnThread([&] {
+            SendMessageA(List(), LVM_ENSUREVISIBLE, row, FALSE);
+            UpdateWindow(List());
+            text = ListCell(List(), row, column);
+        });
+        return text;
+    };
+    const auto inView = [&](int row) {
+        const int top = static_cast<int>(SendMessageA(List(), LVM_GETTOPINDEX, 0, 0));
+        const int page = static_cast<int>(SendMessageA(List(), LVM_GETCOUNTPERPAGE, 0, 0));
+        return row >= top && row <= top + page;
+    };
+    ASSERT_FALSE(inView(200)) << "the list shows too many rows for this case";
+
+    // The worker at row 250, every row before it done; rows after it hold counts of an
+    // earlier run.
+    for (int i = 0; i < kRows; ++i) {
+        SetTransferred(i, i < 250 ? 4000 : i == 250 ? 1000 : 500);
+    }
+    SetRun(1, 250);
+    Tick();
+    EXPECT_FALSE(inView(200));
+    SetTransferred(250, 2000); // the copy goes on after the tick
+    EXPECT_EQ(cell(200, 2), "4000");
+    EXPECT_EQ(cell(200, 3), "100");
+    EXPECT_EQ(cell(250, 2), "1000") << "the worker's row shows what the tick took";
+    EXPECT_EQ(cell(250, 3), "25");
+    EXPECT_EQ(cell(251, 2), "0") << "a row after the index changed";
+    EXPECT_EQ(cell(0, 2), "4000");
+
+    // A Delete above: the rows behind the worker move up with it.
+    RunOnThread([&] { m_dialog->m_list.SetSelectionMark(0); });
+    PostMessageA(List(), WM_KEYDOWN, VK_DELETE, 0);
+    Sync();
+    ASSERT_EQ(m_dialog->m_items.Count(), kRows - 1);
+    EXPECT_EQ(cell(248, 2), "4000");
+    EXPECT_EQ(cell(249, 2), "1000");
+    EXPECT_EQ(cell(250, 2), "0");
+
+    // The end of the run: every row, however far out of sight.
+    SetTransferred(249, 4000);
+    SetTransferred(290, 3000);
+    SetRun(0, -2);
+    cell(0, 0);
+    PostMessageA(Window(), WM_TIMER, 1, 0);
+    const HWND box = FindMessageBox(kEndCaption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(PressOk(box));
+    Sync();
+    EXPECT_EQ(cell(249, 2), "4000");
+    EXPECT_EQ(cell(249, 3), "100");
+    EXPECT_EQ(cell(290, 2), "3000");
+    EXPECT_EQ(cell(298, 2), "500");
+    EXPECT_EQ(BarPos(), 249 * 4 + 4 + 3) << "rows of 500 bytes add nothing";
+}
