@@ -75,7 +75,6 @@ void TransferList::Remove(int index) {
     m_entries.erase(m_entries.begin() + index);
     removed->LeaveSums();
     m_count.store(static_cast<int32_t>(m_entries.size()));
-    m_removals.fetch_add(1);
     CursorAfterRemoval(index);
 }
 

@@ -36,8 +36,6 @@ public:
     int Count() const { return m_count.load(); }
     // Throws std::bad_alloc when memory runs out.
     void Reserve(int count);
-    // How many removals there have been: rows moved when it changed.
-    uint32_t Removals() const { return m_removals.load(); }
     // The progress totals of every item in the list as they stand now, at no cost per item.
     ThousandsSums Sums() const { return m_sums.Read(); }
 
@@ -83,5 +81,4 @@ private:
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
     bool m_cursorEntryRemoved = false; // under the lock
-    std::atomic<uint32_t> m_removals{0};
 };

@@ -125,7 +125,6 @@ void TransferRun::Start() {
     ::ResetEvent(m_workerDone.Get());
     m_workerActive.store(true);
     m_running.store(1); // before the thread exists, so a press right after this is a Stop
-    ++m_starts;
     // Started suspended so it cannot end and delete itself before it is ours to wait for.
     CWinThread* thread =
         AfxBeginThread(TransferWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);

@@ -30,7 +30,7 @@ public:
     // The window's set-up: not running, cancel clear, no run.
     void SetIdle();
 
-    // The Execute button pressed: Stop when running, otherwise start a worker (the caller
+    // Execute pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
     // finishing waits for it, handling messages, before it starts the next one.
     void ExecutePressed();
@@ -56,9 +56,6 @@ public:
     // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
 
-    // How many runs have been started (window's thread only).
-    uint32_t Starts() const { return m_starts; }
-
 private:
     friend struct TransferRunProbe; // tests and benchmarks pose run states with it
 
@@ -82,5 +79,4 @@ private:
     std::unique_ptr<CWinThread> m_worker; // window's thread only
     bool m_startPending = false;          // window's thread only
     bool m_startDropped = false;          // window's thread only
-    uint32_t m_starts = 0;                // window's thread only
 };
