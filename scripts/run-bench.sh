@@ -3,6 +3,10 @@
 set -uo pipefail
 build="${1:-build}"
 here="$(cd "$(dirname "$0")" && pwd)"
+# The lock for every benchmark at once, so no test runs among them and spoils their figures.
+. "$here/wine-env.sh" "$build"
+. "$here/wine-lock.sh"
+AOGAME_LOCK_WHAT="benchmarks" take_test_lock
 status=0
 for bench in "$build"/bench_*.exe; do
     [ -e "$bench" ] || continue
