@@ -112,22 +112,12 @@ std::string ButtonText(HWND main) {
 
 int Run(const std::string& exe, const std::string& folder, int count) {
     std::vector<HWND> boxes;
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-    PROCESS_INFORMATION started{};
-    if (!bench::StartProgram(exe, folder, started)) {
+    bench::WatchedProgram program;
+    if (!bench::StartAndLoad(exe, folder, count, boxes, program)) {
         return 1;
     }
-    const ThreadHandle thread(started.hThread);
-    const ScopedHandle<KernelHandleTraits> process(started.hProcess);
-    LARGE_INTEGER created{};
-    LARGE_INTEGER loaded{};
-    int rows = -1;
-    const HWND main = bench::WaitForRows(started, count, start, boxes, created, loaded, rows);
-    if (main == nullptr) {
-        return 1;
-    }
-    Say("rows", std::to_string(rows));
+    const HWND main = program.main;
+    Say("rows", std::to_string(program.rows));
 
     LARGE_INTEGER pressed;
     QueryPerformanceCounter(&pressed);
@@ -139,7 +129,7 @@ int Run(const std::string& exe, const std::string& folder, int count) {
     bool ended = false;
     for (;;) {
         const size_t seen = boxes.size();
-        ended = AnswerBoxes(started.dwProcessId, boxes);
+        ended = AnswerBoxes(program.started.dwProcessId, boxes);
         QueryPerformanceCounter(&now);
         if (ended) {
             break;
@@ -153,10 +143,10 @@ int Run(const std::string& exe, const std::string& folder, int count) {
             ButtonText(main) == kExecuteText) {
             break;
         }
-        if (bench::Ended(process.Get(), 0) ||
+        if (bench::Ended(program.process.Get(), 0) ||
             bench::Milliseconds(pressed, now) > bench::kPatienceMs) {
             Say("failed", "the program ended or hung during its run");
-            TerminateProcess(process.Get(), 1);
+            TerminateProcess(program.process.Get(), 1);
             return 1;
         }
         Sleep(bench::kPollMs);
@@ -167,11 +157,11 @@ int Run(const std::string& exe, const std::string& folder, int count) {
     Sleep(500); // the end box goes before the close
     LARGE_INTEGER closing;
     LARGE_INTEGER closed;
-    if (!bench::CloseAndWait(main, started, boxes, closing, closed)) {
+    if (!bench::CloseAndWait(main, program.started, boxes, closing, closed)) {
         return 1;
     }
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.Get(), &exitCode);
+    GetExitCodeProcess(program.process.Get(), &exitCode);
     Say("exit-code", std::to_string(exitCode));
     return ended ? 0 : 1;
 }

@@ -50,37 +50,28 @@ int Run(const std::string& exe, const std::string& folder, int count) {
         return 1;
     }
     std::vector<HWND> boxes;
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-    PROCESS_INFORMATION started{};
-    if (!bench::StartProgram(exe, folder, started)) {
+    bench::WatchedProgram program;
+    if (!bench::StartAndLoad(exe, folder, count, boxes, program)) {
         return 1;
     }
-    const ThreadHandle thread(started.hThread);
-    const ScopedHandle<KernelHandleTraits> process(started.hProcess);
-    LARGE_INTEGER created{};
-    LARGE_INTEGER loaded{};
-    int rows = -1;
-    const HWND main = bench::WaitForRows(started, count, start, boxes, created, loaded, rows);
-    if (main == nullptr) {
-        return 1;
-    }
-    SayMs("window-ms", bench::Milliseconds(start, created));
-    SayMs("loaded-ms", bench::Milliseconds(start, loaded));
+    const HWND main = program.main;
+    const int rows = program.rows;
+    SayMs("window-ms", bench::Milliseconds(program.start, program.created));
+    SayMs("loaded-ms", bench::Milliseconds(program.start, program.loaded));
     Say("rows", std::to_string(rows));
     Say("load-boxes", std::to_string(boxes.size()));
     Say("ready", "close");
 
     char line[64] = "";
     if (fgets(line, sizeof line, stdin) == nullptr || strncmp(line, "close", 5) != 0) {
-        TerminateProcess(process.Get(), 1);
+        TerminateProcess(program.process.Get(), 1);
         Say("failed", "no close asked");
         return 1;
     }
     const size_t loadBoxes = boxes.size();
     LARGE_INTEGER closing;
     LARGE_INTEGER ended;
-    if (!bench::CloseAndWait(main, started, boxes, closing, ended)) {
+    if (!bench::CloseAndWait(main, program.started, boxes, closing, ended)) {
         return 1;
     }
     ULONGLONG after = 0;
@@ -88,7 +79,7 @@ int Run(const std::string& exe, const std::string& folder, int count) {
                           GetFileAttributesA((stateFile + ".tmp").c_str()) ==
                               INVALID_FILE_ATTRIBUTES;
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.Get(), &exitCode);
+    GetExitCodeProcess(program.process.Get(), &exitCode);
     SayMs("closed-ms", bench::Milliseconds(closing, ended));
     Say("replaced", replaced ? "yes" : "no");
     Say("exit-code", std::to_string(exitCode));

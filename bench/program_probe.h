@@ -148,6 +148,34 @@ inline HWND WaitForRows(const PROCESS_INFORMATION& started, int count, LARGE_INT
     }
 }
 
+// The program as started by StartAndLoad: its process, its main window once shown with its
+// rows, and when that happened.
+struct WatchedProgram {
+    PROCESS_INFORMATION started{};
+    ThreadHandle thread;
+    ScopedHandle<KernelHandleTraits> process;
+    LARGE_INTEGER start{};
+    LARGE_INTEGER created{};
+    LARGE_INTEGER loaded{};
+    int rows = -1;
+    HWND main = nullptr;
+};
+
+// Starts `exe` in `folder` and waits until its main window shows `count` rows (or its rows
+// stand still); false when it did not start or ended or hung first.
+inline bool StartAndLoad(const std::string& exe, const std::string& folder, int count,
+                         std::vector<HWND>& boxes, WatchedProgram& program) {
+    QueryPerformanceCounter(&program.start);
+    if (!StartProgram(exe, folder, program.started)) {
+        return false;
+    }
+    program.thread.Reset(program.started.hThread);
+    program.process.Reset(program.started.hProcess);
+    program.main = WaitForRows(program.started, count, program.start, boxes, program.created,
+                               program.loaded, program.rows);
+    return program.main != nullptr;
+}
+
 // Closes the main window as its close box does and waits for the process to end; false
 // (said as "failed") when it does not, or when a box in the close (a failed save) stays
 // unanswered by the program's own end. Boxes seen meanwhile are added to `boxes`.

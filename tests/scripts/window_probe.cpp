@@ -35,7 +35,7 @@ HWND MainWindow() {
     return found;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const char* command = argc > 1 ? argv[1] : "";
