@@ -54,7 +54,8 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${AOGAME_OWN_DISPLAY:-}" ]; then
     # Xvfb picks a free display number itself and writes it to the pipe.
     display_file=$(mktemp)
     xvfb_log=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$xvfb_log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$xvfb_log" 2>&1 \
+        {AOGAME_LOCK_FD}>&- &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
         [ -s "$display_file" ] && break
@@ -74,10 +75,10 @@ fi
 # A warm server first, or the first test starts Wine's services with our output pipe
 # inherited and the caller waits on that pipe forever.
 server_up=1
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+wineserver -p {AOGAME_LOCK_FD}>&-
+wine cmd /c exit </dev/null >/dev/null 2>&1 {AOGAME_LOCK_FD}>&-
 
 export AOGAME_WINE_SESSION="$TEST_PREFIX"
-"$@"
+"$@" {AOGAME_LOCK_FD}>&-
 status=$?
 exit $status
