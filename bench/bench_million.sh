@@ -52,20 +52,22 @@ part() {
 # A refresh in which every row changed costs, before the refresh draws only the rows on
 # screen, one redraw per row: seconds at 100,000 rows. At more rows it is measured only
 # when the figure at 100,000 says it takes less than a minute.
-every_row_ms=""
+declare -A every_row_ms=()  # at 100,000 rows, pinned and unpinned
 refresh() {
-    local count=$1 every=every
-    if [ "$count" -gt 100000 ] && [ -n "$every_row_ms" ] &&
-        awk -v ms="$every_row_ms" -v n="$count" 'BEGIN { exit !(ms * n / 100000 > 60000) }'; then
+    local count=$1 every=every pinning=${on[*]:+pinned}
+    pinning=${pinning:-unpinned}
+    local before=${every_row_ms[$pinning]:-}
+    if [ "$count" -gt 100000 ] && [ -n "$before" ] &&
+        awk -v ms="$before" -v n="$count" 'BEGIN { exit !(ms * n / 100000 > 60000) }'; then
         every=""
         echo "  (every row changed at $count rows: not measured, at 100,000 rows it took" \
-            "$every_row_ms ms; target <= 5 ms: MISSED)"
+            "$before ms; target <= 5 ms: MISSED)"
     fi
     part refresh "$count" $every >"$work/refresh.out"
     cat "$work/refresh.out"
     if [ "$count" -eq 100000 ]; then
-        every_row_ms=$(sed -n 's/.*every row changed: *\([0-9.]*\) ms.*/\1/p' "$work/refresh.out" |
-            head -n 1)
+        every_row_ms[$pinning]=$(sed -n 's/.*every row changed: *\([0-9.]*\) ms.*/\1/p' \
+            "$work/refresh.out" | head -n 1)
     fi
 }
 for count in 100000 "$items"; do
