@@ -9,9 +9,9 @@
 set -uo pipefail
 source_dir="$1"
 build="$(cd "$2" && pwd)"
-program="$3"
-probe="$4"
-tests="$5"
+program="$(realpath "$3")"
+probe="$(realpath "$4")"
+tests="$(realpath "$5")"
 scripts="$source_dir/scripts"
 
 fail() {
