@@ -85,6 +85,8 @@ status=$?
 program_pid=""
 [ "$status" -eq 0 ] || { cat "$folder/program.log" >&2; fail "the program ended with status $status"; }
 [ -f "$folder/run/init.dat" ] || fail "the program's close saved no init.dat"
+# The run prefix's server ends by itself a moment after its last program: nothing is left.
+(. "$scripts/wine-env.sh" "$folder" && wineserver -w)
 
 # A command run inside this build folder's session (as this test is, under `make test`)
 # shares that session: no lock to wait for, no server of its own to end.
