@@ -9,8 +9,8 @@
 //                                  flushes the same bytes plainly, checks what the save wrote
 //   bench_million drop FOLDER...   drops the folders onto a real main window, beside a bare
 //                                  walk of the same folders
-//   bench_million files FOLDER     drops the files of FOLDER selected one by one, then FOLDER
-//                                  itself, each onto a real main window
+//   bench_million files FOLDER     drops FOLDER, then its files selected one by one, each onto
+//                                  a real main window
 //   bench_million refresh N [every]  one refresh tick at N rows with the run at the last row,
 //                                  when one row changed (and when every row changed)
 //   bench_million queue N          N items in a queue without a window: memory per item
@@ -273,8 +273,9 @@ private:
     HANDLE m_thread;
 };
 
-// The files of one folder selected one by one and dropped (an HDROP that names each file), and
-// then the folder itself, each onto a real main window of its own.
+// A drop of a folder, and then of its files selected one by one (an HDROP that names each
+// file), each onto a real main window of its own; the folder first, so that its figures stand
+// even when the other drop is cut off.
 int FilesPart(const std::string& folder) {
     std::vector<std::string> files;
     testing_support::WalkTree(folder,
@@ -284,32 +285,30 @@ int FilesPart(const std::string& folder) {
                               });
     bench::ScratchFolder scratch("aogame-bench-million");
     bench::BoxWatcher boxes;
-    int status = 0;
+    int found = 0;
+    const double walkSeconds = BareWalkSeconds({folder}, found);
+    bench::DropWindow whole({folder});
+    whole.DoModal();
+    printf("drop of a folder of %d files\n", found);
+    whole.PrintFigures(walkSeconds, found == whole.rows ? "every file" : "NOT every file",
+                       "target: <= 300");
+
     bench::DropWindow selected(files);
     {
         const DropCutOff cutOff(selected, 300);
         selected.DoModal();
     }
-    printf("drop of %d files selected one by one\n", static_cast<int>(files.size()));
-    selected.PrintFigures(-1, selected.rows == static_cast<int>(files.size()) ? "every file"
-                                                                                : "NOT every file",
-                          "target: <= 300");
-    status |= selected.rows == static_cast<int>(files.size()) ? 0 : 1;
-
-    int found = 0;
-    const double walkSeconds = BareWalkSeconds({folder}, found);
-    bench::DropWindow whole({folder});
-    whole.DoModal();
-    printf("beside it, a drop of their folder\n");
-    whole.PrintFigures(walkSeconds, found == whole.rows ? "every file" : "NOT every file",
-                       "target: <= 300");
+    const bool every = selected.rows == static_cast<int>(files.size());
+    printf("beside it, a drop of the same %d files selected one by one\n",
+           static_cast<int>(files.size()));
+    selected.PrintFigures(-1, every ? "every file" : "NOT every file", "target: <= 300");
     printf("  files one by one / their folder %6.2f x, longest answer %.3f s vs %.3f s\n",
            whole.dropSeconds > 0 ? selected.dropSeconds / whole.dropSeconds : 0,
            selected.longestAnswer, whole.longestAnswer);
     if (boxes.Boxes() > 0) {
         printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
     }
-    return status | (found == whole.rows ? 0 : 1);
+    return every && found == whole.rows ? 0 : 1;
 }
 
 int RefreshPart(int count, bool everyRowChanged) {
