@@ -7,13 +7,13 @@
 //   bench_folder_scan ROOT   ROOT holds the tree (bench_folder_scan.sh makes it on the Linux
 //                            side); without it the tree is made here in a temporary folder.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "framework/file_find.h"
 #include "framework/folder_identity.h"
+#include "tests/support/folder_walk.h"
 
 namespace {
 
@@ -40,20 +40,11 @@ struct Counts {
 };
 
 void BareWalk(const std::string& folder, Counts& counts) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ++counts.files;
-        } else if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
-            ++counts.folders;
-            BareWalk(folder + "\\" + found.cFileName, counts);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    testing_support::WalkTree(folder, [&](const std::string&, const WIN32_FIND_DATAA& found) {
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        ++(isFolder ? counts.folders : counts.files);
+        return isFolder;
+    });
 }
 
 void FinderWalk(const std::string& folder, Counts& counts) {

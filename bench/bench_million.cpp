@@ -1,19 +1,24 @@
-// A queue of a million items: the state file's load and save, a drop of a big tree, the memory
-// per queued item and the one-second refresh, each as a ratio to the plain work it stands on,
-// measured in the same run. bench_million.sh runs one part per process, so every peak working
+// A queue of 100,000 and of a million items: the state file's load and save, a drop of a big
+// tree and of many files selected one by one, the memory per queued item and the one-second
+// refresh, each as a ratio to the plain work it stands on, measured in the same run, or with
+// its target. bench_million.sh runs one part per process, so every peak working
 // set is that part's own and a part that runs out of memory leaves the others their figures:
 //
 //   bench_million state N FOLDER   writes a state file of N items in FOLDER, reads it plainly,
 //                                  loads it into a real main window, saves it back, writes and
 //                                  flushes the same bytes plainly, checks what the save wrote
-//   bench_million drop N ROOT      drops N files of ROOT (all of it, or its first N / 100
-//                                  folders of 100 files) onto a real main window, beside a
-//                                  bare walk of the same folders
-//   bench_million refresh N        one refresh tick at N rows with the run at the last row
+//   bench_million drop FOLDER...   drops the folders onto a real main window, beside a bare
+//                                  walk of the same folders
+//   bench_million files FOLDER     drops FOLDER, then its files selected one by one, each onto
+//                                  a real main window
+//   bench_million refresh N [every]  one refresh tick at N rows with the run at the last row,
+//                                  when one row changed (and when every row changed)
+//   bench_million queue N          N items in a queue without a window: memory per item
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "bench/state_file_fixture.h"
 #include "framework/scoped_handles.h"
 #include "state/state_file.h"
+#include "tests/support/folder_walk.h"
 #include "ui/transfer_dlg.h"
 
 namespace {
@@ -193,46 +199,35 @@ int StatePart(int count, const std::string& folder) {
     return whole ? 0 : 1;
 }
 
-int DropPart(int count, const std::string& root) {
-    std::vector<std::string> paths;
-    if (count >= 1000000) {
-        paths.push_back(root);
-    } else {
-        for (int folder = 0; folder < count / 100; ++folder) {
-            char path[MAX_PATH];
-            snprintf(path, sizeof path, "%s\\d%04d", root.c_str(), folder);
-            paths.emplace_back(path);
-        }
-    }
+// A bare walk of the folders a drop is set against: its seconds, and the files it found.
+double BareWalkSeconds(const std::vector<std::string>& paths, int& files) {
     const auto walk = [&] {
-        int files = 0;
+        int found = 0;
         for (const std::string& path : paths) {
-            files += bench::BareWalk(path);
+            found += testing_support::CountFiles(path);
         }
-        return files;
+        return found;
     };
-    walk();  // both timings below find the tree in the cache
-    int files = 0;
-    const double walkSeconds = bench::TimeMs([&] { files = walk(); }) / 1000;
+    walk();  // both timings, the walk's and the drop's, find the tree in the cache
+    return bench::TimeMs([&] { files = walk(); }) / 1000;
+}
 
+int DropPart(const std::vector<std::string>& paths) {
     // The window's state file goes to a scratch folder, not beside the user's.
     bench::ScratchFolder scratch("aogame-bench-million");
     bench::BoxWatcher boxes;
+    int files = 0;
+    const double walkSeconds = BareWalkSeconds(paths, files);
     bench::DropWindow window(paths);
     window.DoModal();
 
-    printf("drop of %d files in %d dropped folders\n", files, static_cast<int>(paths.size()));
+    printf("drop of %d files in %d dropped folder%s\n", files, static_cast<int>(paths.size()),
+           paths.size() == 1 ? "" : "s");
     window.PrintFigures(walkSeconds, files == window.rows ? "every file" : "NOT every file",
                         "target: <= 300");
     const double ratio = walkSeconds > 0 ? window.dropSeconds / walkSeconds : 0;
     printf("  all rows in / bare walk         %6.2f x (target <= 2.0 x)%s\n", ratio,
            ratio <= 2.0 ? "" : "  MISSED");
-    if (window.rows > 0) {
-        const double perItem =
-            (window.after.peakWorkingSet - window.before.peakWorkingSet) / window.rows;
-        printf("  memory per queued item          %6.0f bytes (target <= 300)%s\n", perItem,
-               perItem <= 300 ? "" : "  MISSED");
-    }
     if (window.longestProgramTickGap > 1.5) {
         printf("  the program's timer waited %.3f s: MISSED (target <= 1.5 s)\n",
                window.longestProgramTickGap);
@@ -243,16 +238,113 @@ int DropPart(int count, const std::string& root) {
     return files == window.rows ? 0 : 1;
 }
 
-int RefreshPart(int count) {
+// Ends the process when a drop is not in after `limitSeconds`, saying how far it came, so that
+// a drop whose cost grows faster than its files leaves the benchmark a bounded time.
+class DropCutOff {
+public:
+    DropCutOff(const bench::DropWindow& window, double limitSeconds)
+        : m_window(window), m_limitMs(static_cast<DWORD>(limitSeconds * 1000)),
+          m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          m_thread(CreateThread(nullptr, 0, Watch, this, 0, nullptr)) {}
+    ~DropCutOff() {
+        SetEvent(m_done.Get());
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+    }
+    DropCutOff(const DropCutOff&) = delete;
+    DropCutOff& operator=(const DropCutOff&) = delete;
+
+private:
+    static DWORD WINAPI Watch(void* self) {
+        auto* cut = static_cast<DropCutOff*>(self);
+        if (WaitForSingleObject(cut->m_done.Get(), cut->m_limitMs) == WAIT_TIMEOUT) {
+            printf("  !! the drop was not in after %.0f s: %d rows by then; cut off here "
+                   "(MISSED)\n",
+                   cut->m_limitMs / 1000.0, cut->m_window.RowsNow());
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        return 0;
+    }
+
+    const bench::DropWindow& m_window;
+    DWORD m_limitMs;
+    EventHandle m_done;
+    HANDLE m_thread;
+};
+
+// A drop of a folder, and then of its files selected one by one (an HDROP that names each
+// file), each onto a real main window of its own; the folder first, so that its figures stand
+// even when the other drop is cut off.
+int FilesPart(const std::string& folder) {
+    std::vector<std::string> files;
+    testing_support::WalkTree(folder,
+                              [&](const std::string& inside, const WIN32_FIND_DATAA& found) {
+                                  files.push_back(inside + "\\" + found.cFileName);
+                                  return false;
+                              });
     bench::ScratchFolder scratch("aogame-bench-million");
     bench::BoxWatcher boxes;
-    bench::RefreshWindow window(count, "target <= 5 ms", false);
-    window.DoModal();
-    if (window.medianTickMs < 0) {
-        return 1;
+    int found = 0;
+    const double walkSeconds = BareWalkSeconds({folder}, found);
+    bench::DropWindow whole({folder});
+    whole.DoModal();
+    printf("drop of a folder of %d files\n", found);
+    whole.PrintFigures(walkSeconds, found == whole.rows ? "every file" : "NOT every file",
+                       "target: <= 300");
+
+    bench::DropWindow selected(files);
+    {
+        const DropCutOff cutOff(selected, 300);
+        selected.DoModal();
     }
-    printf("  one refresh at %d rows: %.2f ms (target <= 5 ms)%s\n", count, window.medianTickMs,
-           window.medianTickMs <= 5 ? "" : "  MISSED");
+    const bool every = selected.rows == static_cast<int>(files.size());
+    printf("beside it, a drop of the same %d files selected one by one\n",
+           static_cast<int>(files.size()));
+    selected.PrintFigures(-1, every ? "every file" : "NOT every file", "target: <= 300");
+    printf("  files one by one / their folder %6.2f x, longest answer %.3f s vs %.3f s\n",
+           whole.dropSeconds > 0 ? selected.dropSeconds / whole.dropSeconds : 0,
+           selected.longestAnswer, whole.longestAnswer);
+    if (boxes.Boxes() > 0) {
+        printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
+    }
+    return every && found == whole.rows ? 0 : 1;
+}
+
+int RefreshPart(int count, bool everyRowChanged) {
+    bench::ScratchFolder scratch("aogame-bench-million");
+    bench::BoxWatcher boxes;
+    bench::RefreshWindow window(count, everyRowChanged);
+    window.DoModal();
+    return window.medianTickMs < 0 ? 1 : 0;
+}
+
+// The queue alone, without a window: items of typical paths (sources of about 70 bytes, names
+// of about 35, another destination every 10,000 items), peak working set over the empty
+// process.
+int QueuePart(int count) {
+    const bench::Memory empty = bench::MemoryNow();
+    auto items = std::make_unique<TransferList>();
+    TransferItem item{};
+    const double ms = bench::TimeMs([&] {
+        for (int i = 0; i < count; ++i) {
+            snprintf(item.source, sizeof item.source,
+                     "C:\\Users\\someone\\Pictures\\2019\\holiday-trip\\d%04d\\IMG_%06d.jpg",
+                     i / 100, i);
+            snprintf(item.name, sizeof item.name, "holiday-trip\\d%04d\\IMG_%06d.jpg", i / 100, i);
+            snprintf(item.destination, sizeof item.destination, "E:\\backup\\pictures-%02d",
+                     i / 10000 % 100);
+            item.size = 3000000 + i;
+            item.mode = kModeCopy;
+            items->Append(item);
+        }
+    });
+    const bench::Memory queued = bench::MemoryNow();
+    const double perItem = (queued.peakWorkingSet - empty.peakWorkingSet) / count;
+    printf("  queue of %d items without a window: peak working set %.1f MB over %.1f MB empty, "
+           "%.0f bytes per item (target <= 300)%s, filled in %.0f ms\n",
+           count, (queued.peakWorkingSet - empty.peakWorkingSet) / 1048576,
+           empty.peakWorkingSet / 1048576, perItem, perItem <= 300 ? "" : "  MISSED", ms);
     return 0;
 }
 
@@ -266,12 +358,19 @@ int main(int argc, char** argv) {
     if (part == "state" && argc > 3) {
         return StatePart(count, argv[3]);
     }
-    if (part == "drop" && argc > 3) {
-        return DropPart(count, argv[3]);
+    if (part == "drop" && argc > 2) {
+        return DropPart(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    if (part == "files" && argc > 2) {
+        return FilesPart(argv[2]);
     }
     if (part == "refresh" && count > 0) {
-        return RefreshPart(count);
+        return RefreshPart(count, argc > 3 && strcmp(argv[3], "every") == 0);
     }
-    fprintf(stderr, "usage: bench_million state N FOLDER | drop N ROOT | refresh N\n");
+    if (part == "queue" && count > 0) {
+        return QueuePart(count);
+    }
+    fprintf(stderr, "usage: bench_million state N FOLDER | drop FOLDER... | files FOLDER | "
+                    "refresh N [every] | queue N\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Scale benchmark: a queue of a million items. Makes the tree of 1,000,000 empty files in
-# 10,000 folders on the Linux side (under Wine each file takes about a millisecond to create),
+# Scale benchmark: queues of 100,000 and of a million items. Makes the trees on the Linux side
+# (under Wine each file takes about a millisecond to create): 1,000,000 empty files in ten
+# folders of 1,000 folders of 100 files, and two flat folders of 10,000 and 100,000 files;
 # then runs each part of bench_million in a process of its own, so every peak working set is
 # that part's and a part that fails leaves the others their figures. Called by
 # scripts/run-bench.sh with the build folder, inside a warm Wine. A second argument makes
@@ -13,17 +14,24 @@ work="$(mktemp -d /tmp/aogame-bench-million.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 windows="Z:${work//\//\\}"
 
-echo "making $items empty files in $((items / 100)) folders..."
+echo "making $items empty files in $((items / 100)) folders, and folders of 10,000 and 100,000..."
 start=$SECONDS
 mkdir "$work/tree"
 for lane in 0 1 2 3; do
     (
         cd "$work/tree"
         for ((folder = lane; folder < items / 100; folder += 4)); do
-            name=$(printf 'd%04d' "$folder")
-            mkdir "$name"
+            name=$(printf 'p%d/d%03d' $((folder / 1000)) $((folder % 1000)))
+            mkdir -p "$name"
             touch "$name"/f{000..099}.dat
         done
+    ) &
+done
+for flat in 10000 100000; do
+    (
+        mkdir "$work/flat$flat"
+        cd "$work/flat$flat"
+        seq -f 'IMG_%06g.jpg' 0 $((flat - 1)) | xargs touch
     ) &
 done
 wait
@@ -41,16 +49,45 @@ part() {
         status=1
     fi
 }
+# A refresh in which every row changed costs, before the refresh draws only the rows on
+# screen, one redraw per row: seconds at 100,000 rows. At more rows it is measured only
+# when the figure at 100,000 says it takes less than a minute.
+declare -A every_row_ms=()  # at 100,000 rows, pinned and unpinned
+refresh() {
+    local count=$1 every=every pinning=${on[*]:+pinned}
+    pinning=${pinning:-unpinned}
+    local before=${every_row_ms[$pinning]:-}
+    if [ "$count" -gt 100000 ] && [ -n "$before" ] &&
+        awk -v ms="$before" -v n="$count" 'BEGIN { exit !(ms * n / 100000 > 60000) }'; then
+        every=""
+        echo "  (every row changed at $count rows: not measured, at 100,000 rows it took" \
+            "$before ms; target <= 5 ms: MISSED)"
+    fi
+    part refresh "$count" $every >"$work/refresh.out"
+    cat "$work/refresh.out"
+    if [ "$count" -eq 100000 ]; then
+        every_row_ms[$pinning]=$(sed -n 's/.*every row changed: *\([0-9.]*\) ms.*/\1/p' \
+            "$work/refresh.out" | head -n 1)
+    fi
+}
 for count in 100000 "$items"; do
     # A refresh tick is a few calls to the Wine server: its figure on one processor, and
     # unpinned for reference.
     pin_wine
-    part refresh "$count"
+    refresh "$count"
     unpin_wine
     echo "   (for reference, unpinned:)"
-    part refresh "$count"
+    refresh "$count"
     part state "$count" "$windows\\state"
-    part drop "$count" "$windows\\tree"
+    if [ "$count" = "$items" ]; then
+        part drop "$windows\\tree"
+    else
+        part drop "$windows\\tree\\p0"
+    fi
+    part queue "$count"
     [ "$count" = "$items" ] && break
+done
+for flat in 10000 100000; do
+    part files "$windows\\flat$flat"
 done
 exit $status

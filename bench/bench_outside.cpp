@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/program_probe.h"
 #include "bench/state_file_fixture.h"
 #include "framework/scoped_handles.h"
 #include "res/resource.h"
@@ -24,23 +25,8 @@
 
 namespace {
 
-// How often the windows are looked at: the resolution of the load's figure.
-constexpr DWORD kPollMs = 10;
-// A hang ends the benchmark, not CI.
-constexpr double kPatienceMs = 900000;
-// Rows that stay as they are for this long once the window is shown are all it will show.
-constexpr double kSettledMs = 10000;
-
-void Say(const char* key, const std::string& value) {
-    printf("%s %s\n", key, value.c_str());
-    fflush(stdout);
-}
-
-void SayMs(const char* key, double ms) {
-    char text[32];
-    snprintf(text, sizeof text, "%.1f", ms);
-    Say(key, text);
-}
+using bench::Say;
+using bench::SayMs;
 
 // The file's identity: a replacement by rename gives the name another one.
 bool FileIdentity(const std::string& path, ULONGLONG& identity) {
@@ -56,60 +42,6 @@ bool FileIdentity(const std::string& path, ULONGLONG& identity) {
     return true;
 }
 
-// The program's top-level dialogs: its main window (the one that holds the queue's list
-// view) and any other, which can only be a message box.
-struct Windows {
-    DWORD process = 0;
-    HWND main = nullptr;
-    std::vector<HWND> boxes;
-};
-
-BOOL CALLBACK Look(HWND window, LPARAM parameter) {
-    auto* windows = reinterpret_cast<Windows*>(parameter);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char windowClass[16] = "";
-    GetClassNameA(window, windowClass, sizeof windowClass);
-    if (process != windows->process || strcmp(windowClass, "#32770") != 0) {
-        return TRUE;
-    }
-    if (GetDlgItem(window, IDC_QUEUE_LIST) != nullptr && GetWindow(window, GW_OWNER) == nullptr) {
-        windows->main = window;  // shown only once its set-up, and so the load, has ended
-    } else if (IsWindowVisible(window)) {
-        windows->boxes.push_back(window);
-    }
-    return TRUE;
-}
-
-// The program's windows now; every message box among them not answered before is reported,
-// answered and kept in `answered` (an answered box may take a moment to go).
-Windows LookAt(DWORD process, std::vector<HWND>& answered) {
-    Windows windows;
-    windows.process = process;
-    EnumWindows(Look, reinterpret_cast<LPARAM>(&windows));
-    for (HWND box : windows.boxes) {
-        if (std::find(answered.begin(), answered.end(), box) == answered.end()) {
-            bench::ReportAndAnswerBox(box);
-            answered.push_back(box);
-        }
-    }
-    return windows;
-}
-
-// The rows of the list view in another process's window; -1 when it does not answer.
-int RowCount(HWND main) {
-    DWORD_PTR rows = 0;
-    if (!SendMessageTimeoutA(GetDlgItem(main, IDC_QUEUE_LIST), LVM_GETITEMCOUNT, 0, 0,
-                             SMTO_NORMAL, 1000, &rows)) {
-        return -1;
-    }
-    return static_cast<int>(rows);
-}
-
-bool Ended(HANDLE process, DWORD waitMs) {
-    return WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0;
-}
-
 int Run(const std::string& exe, const std::string& folder, int count) {
     const std::string stateFile = folder + "\\" + kStateFileName;
     ULONGLONG before = 0;
@@ -117,108 +49,37 @@ int Run(const std::string& exe, const std::string& folder, int count) {
         Say("failed", "no " + stateFile);
         return 1;
     }
-    // The program's own output goes nowhere: our standard output is the script's pipe.
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const FileHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                     0, nullptr));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.Get();
-    PROCESS_INFORMATION started{};
-    std::string commandLine = "\"" + exe + "\"";
-
     std::vector<HWND> boxes;
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.c_str(), &startup, &started)) {
-        Say("failed", "cannot start " + exe + ": error " + std::to_string(GetLastError()));
+    bench::WatchedProgram program;
+    if (!bench::StartAndLoad(exe, folder, count, boxes, program)) {
         return 1;
     }
-    const ThreadHandle thread(started.hThread);
-    const ScopedHandle<KernelHandleTraits> process(started.hProcess);
-
-    // Until the main window is shown with every row: the load runs in its set-up, between
-    // the window's creation and its showing, so the window appears with the rows it loaded.
-    LARGE_INTEGER created{};
-    LARGE_INTEGER loaded;
-    HWND main = nullptr;
-    int rows = -1;
-    int lastRows = -1;
-    LARGE_INTEGER lastChange = start;
-    for (;;) {
-        const Windows windows = LookAt(started.dwProcessId, boxes);
-        QueryPerformanceCounter(&loaded);
-        if (windows.main != nullptr && main == nullptr) {
-            created = loaded;
-        }
-        main = windows.main;
-        // A window in its set-up would not answer: its thread is busy loading.
-        if (main != nullptr && IsWindowVisible(main)) {
-            rows = RowCount(main);
-            QueryPerformanceCounter(&loaded);
-        }
-        if (rows != lastRows) {
-            lastRows = rows;
-            lastChange = loaded;
-        }
-        // All in; or a shown window whose rows stand still: the load has ended short.
-        if (rows >= count || (rows >= 0 && bench::Milliseconds(lastChange, loaded) > kSettledMs)) {
-            break;
-        }
-        if (Ended(process.Get(), 0) || bench::Milliseconds(start, loaded) > kPatienceMs) {
-            Say("failed", "the program ended or hung with " + std::to_string(rows) + " rows");
-            TerminateProcess(process.Get(), 1);
-            return 1;
-        }
-        Sleep(kPollMs);
-    }
-    SayMs("window-ms", bench::Milliseconds(start, created));
-    SayMs("loaded-ms", bench::Milliseconds(start, loaded));
+    const HWND main = program.main;
+    const int rows = program.rows;
+    SayMs("window-ms", bench::Milliseconds(program.start, program.created));
+    SayMs("loaded-ms", bench::Milliseconds(program.start, program.loaded));
     Say("rows", std::to_string(rows));
     Say("load-boxes", std::to_string(boxes.size()));
     Say("ready", "close");
 
     char line[64] = "";
     if (fgets(line, sizeof line, stdin) == nullptr || strncmp(line, "close", 5) != 0) {
-        TerminateProcess(process.Get(), 1);
+        TerminateProcess(program.process.Get(), 1);
         Say("failed", "no close asked");
         return 1;
     }
     const size_t loadBoxes = boxes.size();
     LARGE_INTEGER closing;
-    QueryPerformanceCounter(&closing);
-    PostMessageA(main, WM_CLOSE, 0, 0);  // the close box's message
     LARGE_INTEGER ended;
-    LARGE_INTEGER firstCloseBox{};
-    for (;;) {
-        // The wait ends the moment the process does; the look between waits finds boxes.
-        const bool done = Ended(process.Get(), kPollMs);
-        QueryPerformanceCounter(&ended);
-        if (done) {
-            break;
-        }
-        LookAt(started.dwProcessId, boxes);
-        if (boxes.size() > loadBoxes && firstCloseBox.QuadPart == 0) {
-            firstCloseBox = ended;
-        }
-        // A box in the close is a failed save: what the user answers then is not measured.
-        const bool givenUp =
-            firstCloseBox.QuadPart != 0 && bench::Milliseconds(firstCloseBox, ended) > kSettledMs;
-        if (givenUp || bench::Milliseconds(closing, ended) > kPatienceMs) {
-            Say("failed", "the program did not end after its window was closed");
-            TerminateProcess(process.Get(), 1);
-            return 1;
-        }
+    if (!bench::CloseAndWait(main, program.started, boxes, closing, ended)) {
+        return 1;
     }
     ULONGLONG after = 0;
     const bool replaced = FileIdentity(stateFile, after) && after != before &&
                           GetFileAttributesA((stateFile + ".tmp").c_str()) ==
                               INVALID_FILE_ATTRIBUTES;
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.Get(), &exitCode);
+    GetExitCodeProcess(program.process.Get(), &exitCode);
     SayMs("closed-ms", bench::Milliseconds(closing, ended));
     Say("replaced", replaced ? "yes" : "no");
     Say("exit-code", std::to_string(exitCode));

@@ -1,5 +1,6 @@
 // What the benchmarks share: clocks, memory figures, a scratch current folder for the state
-// file, a bare walk of a tree, drop handles, and a watcher that answers message boxes.
+// file, and a watcher that answers message boxes. The bare walk of a tree and drop handles
+// are the tests' own (tests/support).
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,6 @@
 #include "framework/win32.h"
 
 #include <psapi.h>
-#include <shlobj.h>
 
 namespace bench {
 
@@ -63,45 +63,6 @@ inline void PrintMemoryPerItem(const Memory& empty, const Memory& queued, int it
     printf("  pagefile usage     empty %8.1f MB   queued %8.1f MB   per item %6.0f bytes\n",
            empty.pagefile / 1048576, queued.pagefile / 1048576,
            (queued.pagefile - empty.pagefile) * perItem);
-}
-
-// Counts the files below a folder with nothing but find-first/find-next.
-inline int BareWalk(const std::string& folder) {
-    int files = 0;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
-                files += BareWalk(folder + "\\" + found.cFileName);
-            }
-        } else {
-            ++files;
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return files;
-}
-
-// An HDROP of these paths in GlobalAlloc memory, as the shell hands it over.
-inline HDROP MakeDrop(const std::vector<std::string>& paths) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) {
-        bytes += path.size() + 1;
-    }
-    const HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    char* cursor = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        memcpy(cursor, path.c_str(), path.size() + 1);
-        cursor += path.size() + 1;
-    }
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
 }
 
 // A fresh current folder under the temp folder, so the benchmark's "init.dat" is its own;

@@ -1,7 +1,8 @@
 // The real main window with a stopwatch around one drop: how long until its rows are in, the
-// longest gaps between handled timer ticks meanwhile (the program's one-second timer and an
-// own 100 ms one), how often the list and the window repainted, rows at each whole second,
-// and the peak working set before and after. Shared by bench_intake and bench_million.
+// longest wait of another thread for the window's answer meanwhile, the longest gaps between
+// handled timer ticks (the program's one-second timer and an own 100 ms one), how often the
+// list and the window repainted, rows at each whole second, and the peak working set before
+// and after.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/answer_watch.h"
 #include "bench/bench_support.h"
 #include "res/resource.h"
+#include "tests/support/drop_files.h"
 #include "ui/transfer_dlg.h"
 
 namespace bench {
@@ -24,6 +27,8 @@ public:
     int rows = 0;
     double longestProgramTickGap = 0;
     double longestOwnTickGap = 0;
+    double longestAnswer = 0;
+    int questions = 0;
     double longestGapEndedAt = 0;  // seconds into the drop
     int rowsAtLongestGap = 0;
     int programTicksDuringDrop = 0;
@@ -35,13 +40,21 @@ public:
 
     static constexpr UINT kOwnTimerMs = 100;
 
+    // The rows in so far; any thread may ask.
+    int RowsNow() const { return m_items.Count(); }
+
     // The figures of the drop beside a bare walk of the same tree.
     void PrintFigures(double walkSeconds, const char* dropTarget, const char* memoryTarget) const {
         printf("  rows in after a drop of        %8.3f s   (%d rows; %s)\n", dropSeconds, rows,
                dropTarget);
         printf("  rows in after each second     %s\n", rowsPerSecond.c_str());
-        printf("  bare FindFirst/FindNext walk   %8.3f s   (drop / walk %.2f)\n", walkSeconds,
-               walkSeconds > 0 ? dropSeconds / walkSeconds : 0.0);
+        if (walkSeconds >= 0) {
+            printf("  bare FindFirst/FindNext walk   %8.3f s   (drop / walk %.2f)\n", walkSeconds,
+                   walkSeconds > 0 ? dropSeconds / walkSeconds : 0.0);
+        }
+        printf("  longest answer to a question   %8.3f s   (WM_NULL sent from another thread every "
+               "10 ms, %d times; target: 1.5 s)%s\n",
+               longestAnswer, questions, longestAnswer <= 1.5 ? "" : "  MISSED");
         printf("  longest gap, program's 1 s timer %6.3f s   (%d ticks during the drop; target: "
                "1.5 s; ended %.1f s into it, at %d rows)\n",
                longestProgramTickGap, programTicksDuringDrop, longestGapEndedAt, rowsAtLongestGap);
@@ -69,7 +82,7 @@ protected:
         if (message == kStartMessage) {
             Sleep(200);  // let the window settle before the empty-window figure
             before = MemoryNow();
-            PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(m_paths)));
+            PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(testing_support::MakeDrop(m_paths)));
             return true;
         }
         if (message == WM_DROPFILES) {
@@ -77,6 +90,7 @@ protected:
             m_dropping = true;
             m_lastProgramTick = m_lastOwnTick = Seconds();
             const double start = m_dropStart = m_lastProgramTick;
+            AnswerWatch answers(m_hWnd);
             try {
                 CTransferDlg::OnWndMsg(message, wParam, lParam, result);
             } catch (const std::bad_alloc&) {
@@ -85,6 +99,9 @@ protected:
                 printf("  !! the drop failed after %d rows\n", m_items.Count());
             }
             dropSeconds = Seconds() - start;
+            answers.Stop();
+            longestAnswer = answers.LongestSeconds();
+            questions = answers.Questions();
             m_dropping = false;
             rows = m_list.GetItemCount();
             listPaintsDuringDrop = t_listPaints - paintsBefore;

@@ -1,7 +1,7 @@
 // The one-second refresh with a huge queue, on the real main window: `rows` rows, the run at
 // the last row. Prints the time of one OnTimer call when only the current row moved (every
-// tick of a long run), and for comparison the tick after which every row changed. Shared by
-// bench_timer and bench_million.
+// tick of a long run) and, when asked, of the tick after which every row changed (a run of
+// renames or empty files finishes thousands of rows a second); both have one target.
 #pragma once
 
 #include <algorithm>
@@ -17,8 +17,10 @@ namespace bench {
 
 class RefreshWindow : public CTransferDlg {
 public:
-    RefreshWindow(int rows, const char* target, bool everyRowChanged)
-        : m_rows(rows), m_target(target), m_everyRowChanged(everyRowChanged) {}
+    static constexpr double kTargetMs = 5;
+
+    RefreshWindow(int rows, bool everyRowChanged)
+        : m_rows(rows), m_everyRowChanged(everyRowChanged) {}
 
     double medianTickMs = -1;  // stays negative when the rows could not all be added
 
@@ -78,7 +80,7 @@ private:
 
     void Run() {
         const double fillMs = TimeMs([&] { m_filled = Fill(); });
-        printf("fill: %d rows added in %.0f ms\n", m_items.Count(), fillMs);
+        printf("  fill: %d rows added in %.0f ms\n", m_items.Count(), fillMs);
         if (!m_filled) {
             return;
         }
@@ -94,12 +96,11 @@ private:
         }
         std::sort(ticks.begin(), ticks.end());
         medianTickMs = ticks[ticks.size() / 2];
-        printf(
-            "OnTimer, %d rows, index at the last row, one row moved: median %.2f ms, min %.2f ms, "
-            "max %.2f ms over %d ticks (%s)\n",
-            m_rows, medianTickMs, ticks.front(), ticks.back(), kTicks, m_target);
-        printf("OnTimer, %d rows, the run's first tick (every row looked at once): %.0f ms\n",
-               m_rows, firstMs);
+        printf("  one refresh at %d rows, one row changed:   median %8.2f ms (min %.2f, max %.2f "
+               "over %d ticks; target <= %.0f ms)%s\n",
+               m_rows, medianTickMs, ticks.front(), ticks.back(), kTicks, kTargetMs,
+               medianTickMs <= kTargetMs ? "" : "  MISSED");
+        printf("  the run's first tick, every row looked at once:  %.0f ms\n", firstMs);
 
         if (m_everyRowChanged) {
             // For comparison: a new run's first tick, after which every row changed.
@@ -109,13 +110,14 @@ private:
                 m_items.At(i)->StoreTransferred(kSize / 2);
             }
             TransferRunProbe::Pose(m_run, true, m_rows - 1);
-            printf("OnTimer, %d rows, every row changed: %.0f ms\n", m_rows, TimeTick());
+            const double everyMs = TimeTick();
+            printf("  one refresh at %d rows, every row changed: %8.2f ms (target <= %.0f ms)%s\n",
+                   m_rows, everyMs, kTargetMs, everyMs <= kTargetMs ? "" : "  MISSED");
         }
         TransferRunProbe::Pose(m_run, false, TransferRun::kNoRun);
     }
 
     int m_rows;
-    const char* m_target;
     bool m_everyRowChanged;
     bool m_filled = false;
 };

@@ -5,5 +5,6 @@ set -uo pipefail
 build="${1:-build}"
 jobs="${2:-4}"
 shift 2 2>/dev/null || shift $#
+export AOGAME_LOCK_WHAT="ctest${*:+ $*}"
 AOGAME_OWN_DISPLAY=1 exec bash "$(dirname "$0")/with-wine.sh" "$build" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 180 "$@"

@@ -9,6 +9,10 @@ jobs="${2:-4}"
 runs="${3:-5}"
 shift 3 2>/dev/null || shift $#
 here="$(cd "$(dirname "$0")" && pwd)"
+# The lock for the whole soak, so no other test command comes in between its runs.
+. "$here/wine-env.sh" "$build"
+. "$here/wine-lock.sh"
+AOGAME_LOCK_WHAT="soak of $runs runs" take_test_lock
 
 failures="$(mktemp)"
 trap 'rm -f "$failures"' EXIT

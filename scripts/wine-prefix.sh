@@ -4,6 +4,7 @@
 set -euo pipefail
 mkdir -p "${1:-build}"
 . "$(dirname "$0")/wine-env.sh" "${1:-build}"
+export WINEPREFIX="$RUN_PREFIX"
 
 marker="$WINEPREFIX/.prefix-ready"
 [ -f "$marker" ] && exit 0

@@ -1,42 +1,21 @@
 #include "tests/support/folder_walk.h"
 
-#include <windows.h>
-
 namespace testing_support {
-
-namespace {
-
-void Walk(const std::string& folder, const std::string& prefix, std::vector<WalkEntry>& out) {
-    WIN32_FIND_DATAA found;
-    const std::string pattern = folder + "\\*.*";
-    if (pattern.size() > 259) {
-        return;
-    }
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Walk(folder + "\\" + name, prefix + "\\" + name, out);
-        } else if (name != "Thumbs.db") {
-            out.push_back({prefix + "\\" + name, folder + "\\" + name,
-                           static_cast<int32_t>(found.nFileSizeLow)});
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-}  // namespace
 
 std::vector<WalkEntry> ExpectedWalk(const std::string& folder, const std::string& prefix) {
     std::vector<WalkEntry> entries;
-    Walk(folder, prefix, entries);
+    WalkTree(folder, [&](const std::string& inside, const WIN32_FIND_DATAA& found) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            return true;
+        }
+        const std::string source = inside + "\\" + found.cFileName;
+        if (strcmp(found.cFileName, "Thumbs.db") != 0) {
+            entries.push_back({prefix + source.substr(folder.size()), source,
+                               static_cast<int32_t>(found.nFileSizeLow)});
+        }
+        return false;
+    });
     return entries;
 }
 
-}  // namespace testing_support
+} // namespace testing_support

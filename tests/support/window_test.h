@@ -12,6 +12,7 @@
 #include "framework/dialog.h"
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/patience.h"
 
 namespace testing_support {
@@ -52,10 +53,6 @@ private:
 
 // Posts WM_DROPFILES with an HDROP of the given ANSI paths (the handler releases it).
 void PostDrop(HWND window, const std::vector<std::string>& paths);
-// Builds the HDROP only.
-HDROP MakeDrop(const std::vector<std::string>& paths);
-// An HDROP of wide paths (DROPFILES.fWide), as the shell sends them.
-HDROP MakeWideDrop(const std::vector<std::wstring>& paths);
 
 // Posts a button click (WM_COMMAND with BN_CLICKED) so a handler that opens a box cannot
 // block the test thread.
