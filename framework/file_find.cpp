@@ -1,16 +1,17 @@
 #include "framework/file_find.h"
 
-#include <cstring>
 #include <cwchar>
+
+#include "framework/system_path.h"
 
 BOOL CFileFind::FindFile(const char* pattern) {
     Close();
-    if (strlen(pattern) >= MAX_PATH || !IsExactAnsiName(pattern)) {
+    const SystemPath widePattern(pattern);
+    if (!widePattern.Valid()) {
+        ::SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    wchar_t widePattern[MAX_PATH]; // an ANSI character is never more than one wide one
-    ::MultiByteToWideChar(CP_ACP, 0, pattern, -1, widePattern, MAX_PATH);
-    m_search.Reset(::FindFirstFileW(widePattern, &m_next));
+    m_search.Reset(::FindFirstFileW(widePattern.Get(), &m_next));
     m_hasNext = m_search.Valid();
     return m_hasNext;
 }

@@ -18,8 +18,8 @@ public:
     CFileFind(const CFileFind&) = delete;
     CFileFind& operator=(const CFileFind&) = delete;
 
-    // Refused for a pattern longer than 259 bytes, one that is no exact ANSI text, or when
-    // nothing matches.
+    // Refused for a pattern that is no exact ANSI text (ERROR_INVALID_NAME), or when nothing
+    // matches or the folder cannot be read (the system's error). Any length is searched.
     BOOL FindFile(const char* pattern = "*.*");
     BOOL FindNextFile();
     void Close();

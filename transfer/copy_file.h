@@ -10,7 +10,7 @@ enum class CopyDurability {
     kFlushed,  // the target's data is flushed to disk before it is closed (a move follows)
 };
 
-// Copies `existing` to `newName`, replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS
+// Copies `existing` to `newName` (our ANSI paths, any length; framework/system_path.h), replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS
 // is given. The progress routine gets stream byte counts; `cancel` is read between chunks and
 // a stop fails with ERROR_REQUEST_ABORTED (after the last chunk it comes too late: the copy
 // finishes). Attributes and the last-write time are carried over.

@@ -1,0 +1,52 @@
+#include "framework/path_kind.h"
+
+#include "framework/scoped_handles.h"
+#include "framework/wide_file.h"
+
+namespace {
+
+// Errors that say the file is there but not ours to look at now, or is gone: still a file.
+bool IsFileError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PathKind KindOfPath(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (wide_file::GetAttributes(path, data)) {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            return PathKind::kFolder;
+        }
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? PathKind::kSpecial
+                                                               : PathKind::kFile;
+    }
+    const FileHandle handle(wide_file::Open(path, FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!handle.Valid()) {
+        // A socket cannot be opened at all.
+        return IsFileError(::GetLastError()) ? PathKind::kUnknown : PathKind::kSpecial;
+    }
+    switch (::GetFileType(handle.Get())) {
+    case FILE_TYPE_DISK:
+        return PathKind::kUnknown;
+    case FILE_TYPE_CHAR:
+    case FILE_TYPE_PIPE:
+        return PathKind::kSpecial;
+    default:
+        return PathKind::kUnknown;
+    }
+}
