@@ -7,6 +7,7 @@
 #include "framework/file_find.h"
 #include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
+#include "framework/path_kind.h"
 #include "intake/bounded_join.h"
 
 namespace {
@@ -72,6 +73,11 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
             throw std::bad_alloc(); // a shortage, not an unreadable folder: the drop says so
         }
+        // Nothing matched: an empty root, which has no "." either. Anything else kept the
+        // folder's files from us, which the user must hear of.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+            session.LeaveOutUnopened();
+        }
         return;
     }
     const size_t slash = mbcs::LastBackslash(pattern);
@@ -93,11 +99,11 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         }
         const std::string_view entry(find.GetFileNamePtr());
         if (find.IsDirectory()) {
-            // A sub-pattern that does not fit could not be searched either (over 259 bytes),
-            // nor could one whose name alone is too long.
+            // No file below a folder whose pattern does not fit would fit a source either.
             if (find.GetNameForm() == AnsiName::kTooLong ||
                 !JoinInto(level->subPattern, sizeof level->subPattern,
                           {folder, entry, "\\", mask})) {
+                session.LeaveOut();
                 continue;
             }
             if (!JoinInto(level->subPrefix, sizeof level->subPrefix, {prefixText, "\\", entry})) {
@@ -125,6 +131,14 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
             continue;
         }
         if (entry == "Thumbs.db") {
+            continue;
+        }
+        // Pipes, sockets and devices come up as files without a length; only those are asked
+        // about, which spares the files that have one a call each.
+        if (find.GetLength() == 0 &&
+            JoinInto(level->subPattern, sizeof level->subPattern, {folder, entry}) &&
+            KindOfPath(level->subPattern) == PathKind::kSpecial) {
+            session.LeaveOutSpecial();
             continue;
         }
         session.AddItem({folder, entry}, {prefixText, "\\", entry},
