@@ -11,6 +11,8 @@ BOOL CFileFind::FindFile(const char* pattern) {
         ::SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
+    const wchar_t* const mask = wcsrchr(widePattern.Get(), L'\\');
+    m_folder.assign(widePattern.Get(), mask == nullptr ? 0 : mask + 1 - widePattern.Get());
     m_search.Reset(::FindFirstFileW(widePattern.Get(), &m_next));
     m_hasNext = m_search.Valid();
     return m_hasNext;
@@ -32,6 +34,11 @@ BOOL CFileFind::IsDots() const {
     }
     const wchar_t* name = m_current.cFileName;
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+}
+
+void CFileFind::GetSystemPath(std::wstring& path) const {
+    path.assign(m_folder);
+    path += m_current.cFileName;
 }
 
 void CFileFind::Close() {

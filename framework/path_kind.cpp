@@ -1,7 +1,7 @@
 #include "framework/path_kind.h"
 
 #include "framework/scoped_handles.h"
-#include "framework/wide_file.h"
+#include "framework/system_path.h"
 
 namespace {
 
@@ -25,17 +25,23 @@ bool IsFileError(DWORD error) {
 } // namespace
 
 PathKind KindOfPath(const char* path) {
+    const SystemPath wide(path);
+    return wide.Valid() ? KindOfSystemPath(wide.Get()) : PathKind::kUnknown;
+}
+
+PathKind KindOfSystemPath(const wchar_t* path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (wide_file::GetAttributes(path, data)) {
+    if (::GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             return PathKind::kFolder;
         }
         return (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? PathKind::kSpecial
                                                                : PathKind::kFile;
     }
-    const FileHandle handle(wide_file::Open(path, FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    const FileHandle handle(::CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
     if (!handle.Valid()) {
         // A socket cannot be opened at all.
         return IsFileError(::GetLastError()) ? PathKind::kUnknown : PathKind::kSpecial;

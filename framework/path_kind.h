@@ -13,3 +13,5 @@ enum class PathKind {
 // devices), a look at a handle opened for its attributes alone: opening a pipe for reading
 // would wait for a writer.
 PathKind KindOfPath(const char* path);
+// The same for a path already in the system's form.
+PathKind KindOfSystemPath(const wchar_t* path);

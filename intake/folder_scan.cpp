@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "framework/file_find.h"
@@ -61,6 +62,7 @@ struct ScanLevel {
     CFileFind find;
     char subPattern[sizeof(TransferItem::source)];
     char subPrefix[sizeof(TransferItem::source)];
+    std::wstring entryPath; // an entry's path in the system's form, when it is asked about
 };
 
 void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
@@ -135,11 +137,12 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         }
         // Pipes, sockets and devices come up as files without a length; only those are asked
         // about, which spares the files that have one a call each.
-        if (find.GetLength() == 0 &&
-            JoinInto(level->subPattern, sizeof level->subPattern, {folder, entry}) &&
-            KindOfPath(level->subPattern) == PathKind::kSpecial) {
-            session.LeaveOutSpecial();
-            continue;
+        if (find.GetLength() == 0) {
+            find.GetSystemPath(level->entryPath);
+            if (KindOfSystemPath(level->entryPath.c_str()) == PathKind::kSpecial) {
+                session.LeaveOutSpecial();
+                continue;
+            }
         }
         session.AddItem({folder, entry}, {prefixText, "\\", entry},
                         static_cast<int32_t>(static_cast<uint32_t>(find.GetLength())));
