@@ -32,10 +32,10 @@ ULONGLONG ExistingLength(const char* target) {
 // A failing query lets the copy go ahead; the copy then reports its own failure. The target is
 // looked at only when the free bytes alone would not do, which spares small files the query.
 bool FreeSpaceCheckPasses(const TransferItem& item, const char* target) {
+    // The destination as resolved for the target: the target without its name.
+    const std::string destination(target, strlen(target) - strlen(item.name));
     ULARGE_INTEGER available;
-    std::string destination;
-    if (!ResolveTypedPath(item.destination, destination) ||
-        !wide_file::GetFreeBytes(destination.c_str(), available)) {
+    if (!wide_file::GetFreeBytes(destination.c_str(), available)) {
         return true;
     }
     return FreeSpaceSuffices(available.QuadPart, 0, item.size) ||
