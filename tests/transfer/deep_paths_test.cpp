@@ -50,6 +50,20 @@ TEST(DeepPaths, CopyAndMoveByRenameAtEveryDepth) {
     }
 }
 
+// Destination and name each fit their fields; joined they may pass 1,023 bytes, and the
+// target is formed whole all the same.
+TEST(DeepPaths, TargetLongerThanAnyFieldIsFormedWhole) {
+    TempFolder temp;
+    WriteFileBytes(temp / "src\\f.txt", "far down");
+    const std::string destination = DeepPath(temp / "dst", 1023);
+    const std::string name = std::string(120, 'n') + "\\" + std::string(120, 'm') + ".txt";
+    TransferItem item = MakeFileItem(temp / "src\\f.txt", name, destination, kModeCopy);
+    ASSERT_EQ(strlen(item.destination), 1023u);
+    BOOL cancel = 0;
+    ExpectCarriedOut(TransferOnThread(item, cancel), item);
+    EXPECT_EQ(ReadFileBytes(destination + "\\" + name), "far down");
+}
+
 TEST(DeepPaths, FoldersAreMadeManyLevelsPastTheOldLimit) {
     TempFolder temp;
     const std::string deep = DeepPath(temp / "d", 1000);
