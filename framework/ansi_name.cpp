@@ -58,14 +58,42 @@ AnsiName ToAnsiName(const wchar_t* wide, char* out, size_t capacity) {
 }
 
 bool IsExactAnsiName(const char* text) {
+    std::wstring wide;
+    return ToExactWide(text, wide);
+}
+
+bool ToExactWide(const char* text, std::wstring& wide) {
+    wide.clear();
     const int bytes = static_cast<int>(strlen(text)) + 1;
     const int chars = ::MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
     if (chars <= 0) {
         return false;
     }
-    std::vector<wchar_t> wide(static_cast<size_t>(chars));
+    wide.resize(static_cast<size_t>(chars));
     ::MultiByteToWideChar(CP_ACP, 0, text, bytes, wide.data(), chars);
-    std::vector<char> back(static_cast<size_t>(bytes));
-    return ToAnsiName(wide.data(), back.data(), back.size()) == AnsiName::kExact &&
-           memcmp(back.data(), text, static_cast<size_t>(bytes)) == 0;
+    char local[MAX_PATH];
+    std::vector<char> spill;
+    char* back = local;
+    if (static_cast<size_t>(bytes) > sizeof local) {
+        spill.resize(static_cast<size_t>(bytes));
+        back = spill.data();
+    }
+    if (ToAnsiName(wide.c_str(), back, static_cast<size_t>(bytes)) != AnsiName::kExact ||
+        memcmp(back, text, static_cast<size_t>(bytes)) != 0) {
+        wide.clear();
+        return false;
+    }
+    wide.resize(static_cast<size_t>(chars) - 1);
+    return true;
+}
+
+bool ToExactAnsi(const wchar_t* wide, std::string& ansi) {
+    // Every wide character takes at most two bytes of this code page.
+    ansi.assign(2 * wcslen(wide) + 1, '\0');
+    if (ToAnsiName(wide, ansi.data(), ansi.size()) != AnsiName::kExact) {
+        ansi.clear();
+        return false;
+    }
+    ansi.resize(strlen(ansi.c_str()));
+    return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 enum class AnsiName {
     kExact,   // written into the buffer
@@ -17,3 +18,11 @@ AnsiName ToAnsiName(const wchar_t* wide, char* out, size_t capacity);
 
 // True when the ANSI text converts to the wide form and back to the very same bytes.
 bool IsExactAnsiName(const char* text);
+
+// The wide form of an ANSI text of any length into `wide`; false (wide empty) when it is not
+// exact in the sense of IsExactAnsiName.
+bool ToExactWide(const char* text, std::wstring& wide);
+
+// The exact ANSI form of a wide text of any length into `ansi`; false (ansi empty) when it has
+// none.
+bool ToExactAnsi(const wchar_t* wide, std::string& ansi);

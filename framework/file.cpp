@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/mbcs_path.h"
+#include "framework/wide_file.h"
 
 CFile::~CFile() {
     if (IsOpen()) {
@@ -27,7 +28,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags) {
     if (openFlags & modeCreate) {
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     }
-    m_hFile = CreateFileA(fileName, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_hFile = wide_file::Open(fileName, access, 0, disposition, FILE_ATTRIBUTE_NORMAL);
     // Kept so the operations that follow report why (held, a folder, missing), not their own
     // complaint about the missing handle; GetLastError stays as the open left it.
     m_openError = IsOpen() ? ERROR_INVALID_HANDLE : GetLastError();
@@ -115,19 +116,31 @@ CString CFile::GetFileName() const {
     return CString(path + start);
 }
 
+namespace {
+
+// A search for the name would not find it: a drive name, a root, a share, a name that ends in
+// a separator, or a pattern.
+bool SearchWouldMiss(const char* name) {
+    const size_t length = strlen(name);
+    if (length == 0 || (length == 2 && name[1] == ':') || mbcs::TrimmedLength(name) != length ||
+        name[length - 1] == '/' || strpbrk(name, "*?") != nullptr) {
+        return true;
+    }
+    if (name[0] == '\\' && name[1] == '\\') { // a share's path names a file from its fourth part
+        const size_t server = mbcs::NextBackslash(name, 2);
+        return server == mbcs::npos || mbcs::NextBackslash(name, server + 1) == mbcs::npos;
+    }
+    return false;
+}
+
+} // namespace
+
 BOOL CFile::GetStatus(const char* fileName, CFileStatus& status) {
-    if (strlen(fileName) >= MAX_PATH) {
+    // One status query, where a search for the name would answer the same.
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (SearchWouldMiss(fileName) || !wide_file::GetAttributes(fileName, found)) {
         return FALSE;
     }
-    if (GetFullPathNameA(fileName, MAX_PATH, status.m_szFullName, nullptr) == 0) {
-        return FALSE;
-    }
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(fileName, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return FALSE;
-    }
-    FindClose(search);
     status.m_attribute = found.dwFileAttributes;
     status.m_size = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     status.m_ctime = found.ftCreationTime;

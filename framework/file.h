@@ -1,6 +1,7 @@
 // CFile: a binary file through one Win32 handle. Open reports failure only by its result;
 // every later operation on a file that is not open throws CFileException with its name and,
-// after a failed open, the system's reason for that failure.
+// after a failed open, the system's reason for that failure. Paths go to the system in its
+// wide extended-length form (framework/system_path.h); names in exceptions stay ours.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ struct CFileStatus {
     FILETIME m_atime{};
     ULONGLONG m_size = 0;
     DWORD m_attribute = 0;
-    char m_szFullName[MAX_PATH] = "";
 };
 
 class CFile {
@@ -51,6 +51,8 @@ public:
     CString GetFilePath() const { return m_strFileName; }
     CString GetFileName() const;  // the last component of the path
 
+    // Whether a file or folder of exactly that name exists, with its status. No for a drive
+    // name, a root, a share and a pattern, which a search for the name would not find either.
     static BOOL GetStatus(const char* fileName, CFileStatus& status);
 
 private:

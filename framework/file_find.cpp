@@ -1,16 +1,19 @@
 #include "framework/file_find.h"
 
-#include <cstring>
 #include <cwchar>
+
+#include "framework/system_path.h"
 
 BOOL CFileFind::FindFile(const char* pattern) {
     Close();
-    if (strlen(pattern) >= MAX_PATH || !IsExactAnsiName(pattern)) {
+    const SystemPath widePattern(pattern);
+    if (!widePattern.Valid()) {
+        ::SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    wchar_t widePattern[MAX_PATH]; // an ANSI character is never more than one wide one
-    ::MultiByteToWideChar(CP_ACP, 0, pattern, -1, widePattern, MAX_PATH);
-    m_search.Reset(::FindFirstFileW(widePattern, &m_next));
+    const wchar_t* const mask = wcsrchr(widePattern.Get(), L'\\');
+    m_folder.assign(widePattern.Get(), mask == nullptr ? 0 : mask + 1 - widePattern.Get());
+    m_search.Reset(::FindFirstFileW(widePattern.Get(), &m_next));
     m_hasNext = m_search.Valid();
     return m_hasNext;
 }
@@ -31,6 +34,11 @@ BOOL CFileFind::IsDots() const {
     }
     const wchar_t* name = m_current.cFileName;
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+}
+
+void CFileFind::GetSystemPath(std::wstring& path) const {
+    path.assign(m_folder);
+    path += m_current.cFileName;
 }
 
 void CFileFind::Close() {

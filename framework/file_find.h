@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/ansi_name.h"
 #include "framework/cstring.h"
@@ -18,8 +19,8 @@ public:
     CFileFind(const CFileFind&) = delete;
     CFileFind& operator=(const CFileFind&) = delete;
 
-    // Refused for a pattern longer than 259 bytes, one that is no exact ANSI text, or when
-    // nothing matches.
+    // Refused for a pattern that is no exact ANSI text (ERROR_INVALID_NAME), or when nothing
+    // matches or the folder cannot be read (the system's error). Any length is searched.
     BOOL FindFile(const char* pattern = "*.*");
     BOOL FindNextFile();
     void Close();
@@ -33,6 +34,9 @@ public:
     }
     BOOL IsDirectory() const { return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     BOOL IsDots() const;
+    // The current entry's path in the system's form (framework/system_path.h), built from the
+    // names the system gave, so nothing is converted again.
+    void GetSystemPath(std::wstring& path) const;
     // A link (symbolic link, junction or mount point): a folder entry that may lead elsewhere.
     BOOL IsReparsePoint() const {
         return (m_current.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -40,6 +44,7 @@ public:
 
 private:
     FindHandle m_search;
+    std::wstring m_folder; // the pattern's folder in the system's form, its last "\\" included
     bool m_hasNext = false;
     WIN32_FIND_DATAW m_next{};
     WIN32_FIND_DATAW m_current{};

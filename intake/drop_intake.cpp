@@ -9,13 +9,13 @@
 
 #include "framework/ansi_name.h"
 #include "framework/file.h"
+#include "framework/path_kind.h"
 #include "framework/scoped_handles.h"
 #include "intake/base_name.h"
 #include "intake/bounded_join.h"
 #include "intake/folder_scan.h"
 #include "intake/intake_messages.h"
 #include "intake/intake_session.h"
-#include "intake/path_status.h"
 
 namespace {
 
@@ -89,7 +89,14 @@ void TakePath(IntakeSession& session, CFile& file, HDROP drop, UINT index) {
     const size_t length = strlen(path);
 
     const NameSpan span = BaseNameOf(path);
-    if (IsFolderPath(path)) {
+    // A path the status query cannot read is taken as a plain file: its open then fails and
+    // is reported naming it.
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::kSpecial) {
+        session.LeaveOutSpecial();
+        return;
+    }
+    if (kind == PathKind::kFolder) {
         char baseName[kBaseNameBuffer];
         if (!JoinInto(baseName, sizeof baseName,
                       {std::string_view(path + span.start, span.length)}) ||

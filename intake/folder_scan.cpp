@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "framework/file_find.h"
 #include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
+#include "framework/path_kind.h"
 #include "intake/bounded_join.h"
 
 namespace {
@@ -60,6 +62,7 @@ struct ScanLevel {
     CFileFind find;
     char subPattern[sizeof(TransferItem::source)];
     char subPrefix[sizeof(TransferItem::source)];
+    std::wstring entryPath; // an entry's path in the system's form, when it is asked about
 };
 
 void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
@@ -71,6 +74,11 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         const DWORD error = ::GetLastError();
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
             throw std::bad_alloc(); // a shortage, not an unreadable folder: the drop says so
+        }
+        // Nothing matched: an empty root, which has no "." either. Anything else kept the
+        // folder's files from us, which the user must hear of.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+            session.LeaveOutUnopened();
         }
         return;
     }
@@ -93,11 +101,11 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         }
         const std::string_view entry(find.GetFileNamePtr());
         if (find.IsDirectory()) {
-            // A sub-pattern that does not fit could not be searched either (over 259 bytes),
-            // nor could one whose name alone is too long.
+            // No file below a folder whose pattern does not fit would fit a source either.
             if (find.GetNameForm() == AnsiName::kTooLong ||
                 !JoinInto(level->subPattern, sizeof level->subPattern,
                           {folder, entry, "\\", mask})) {
+                session.LeaveOut();
                 continue;
             }
             if (!JoinInto(level->subPrefix, sizeof level->subPrefix, {prefixText, "\\", entry})) {
@@ -126,6 +134,15 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         }
         if (entry == "Thumbs.db") {
             continue;
+        }
+        // Pipes, sockets and devices come up as files without a length; only those are asked
+        // about, which spares the files that have one a call each.
+        if (find.GetLength() == 0) {
+            find.GetSystemPath(level->entryPath);
+            if (KindOfSystemPath(level->entryPath.c_str()) == PathKind::kSpecial) {
+                session.LeaveOutSpecial();
+                continue;
+            }
         }
         session.AddItem({folder, entry}, {prefixText, "\\", entry},
                         static_cast<int32_t>(static_cast<uint32_t>(find.GetLength())));

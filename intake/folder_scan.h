@@ -5,6 +5,7 @@
 
 // pattern: the folder followed by "\*.*"; prefix: the item-name prefix of that folder (the
 // dropped folder's base name, then "\" and each sub-folder's name). A folder whose search
-// cannot be started (unreadable, vanished, or a pattern over 259 bytes) gives nothing. Throws
+// cannot be started (unreadable, vanished) gives nothing and is counted; so are entries that
+// are neither files nor folders, and folders whose files could not fit a source. Throws
 // std::bad_alloc when memory runs out, also when it is what stops a search from starting.
 void ScanFolder(IntakeSession& session, const char* pattern, const char* prefix);

@@ -34,7 +34,9 @@ void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
     };
     const Cause causes[] = {{counts.tooLong, kLeftOutCaption, kLeftOutLine},
                             {counts.notAnsi, kNotAnsiCaption, kNotAnsiLine},
-                            {counts.loops, kLoopCaption, kLoopLine}};
+                            {counts.loops, kLoopCaption, kLoopLine},
+                            {counts.special, kSpecialCaption, kSpecialLine},
+                            {counts.unopened, kUnopenedCaption, kUnopenedLine}};
     std::string text = kLeftOutFace;
     const char* caption = nullptr;
     for (const Cause& cause : causes) {

@@ -8,7 +8,9 @@ struct LeftOutCounts {
     int tooLong = 0;  // a path or name that does not fit its buffer or field
     int notAnsi = 0;  // a name with no exact form in the ANSI code page
     int loops = 0;    // a folder that leads back into one it lies in
-    int Total() const { return tooLong + notAnsi + loops; }
+    int special = 0;  // neither a file nor a folder (a pipe, a socket, a device)
+    int unopened = 0; // a folder the scan could not open (no permission, gone meanwhile)
+    int Total() const { return tooLong + notAnsi + loops + special + unopened; }
 };
 
 // The destination box is empty: the drop is refused.
@@ -38,6 +40,10 @@ inline constexpr char kNotAnsiCaption[] = "読めない名前！";
 inline constexpr char kNotAnsiLine[] = "＜この文字コードで書けない名前で%d個取り込めなかったYO！";
 inline constexpr char kLoopCaption[] = "フォルダがループ！";
 inline constexpr char kLoopLine[] = "＜自分の中に戻るフォルダを%d個飛ばしたYO！";
+inline constexpr char kSpecialCaption[] = "ファイルじゃない！";
+inline constexpr char kSpecialLine[] = "＜ファイルでもフォルダでもないのを%d個飛ばしたYO！";
+inline constexpr char kUnopenedCaption[] = "開けないフォルダ！";
+inline constexpr char kUnopenedLine[] = "＜開けないフォルダが%d個あって中身を取り込めなかったYO！";
 inline constexpr char kLeftOutCaptionMixed[] = "取り込めないのがあった！";
 
 inline constexpr char kShortageCaption[] = "メモリ足りないYO！";

@@ -32,6 +32,9 @@ public:
     // walk is inside: skipped and counted.
     void LeaveOutNotAnsi() { ++m_leftOut.notAnsi; }
     void LeaveOutLoop() { ++m_leftOut.loops; }
+    // An entry that is neither a file nor a folder, and a folder that cannot be opened.
+    void LeaveOutSpecial() { ++m_leftOut.special; }
+    void LeaveOutUnopened() { ++m_leftOut.unopened; }
     const LeftOutCounts& LeftOut() const { return m_leftOut; }
     // Entries taken into the queue by this drop.
     int TakenIn() const { return m_takenIn; }

@@ -1,18 +1,20 @@
 #include "state/staged_file.h"
 
 #include "framework/scoped_handles.h"
+#include "framework/wide_file.h"
 
 namespace {
 
 // A rename may replace a read-only file, and not every system refuses to. Opening the target
 // for writing without sharing is refused when another handle holds it.
 void CheckReplaceable(const char* target) {
-    const DWORD attributes = GetFileAttributesA(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    WIN32_FILE_ATTRIBUTE_DATA status;
+    if (wide_file::GetAttributes(target, status) &&
+        (status.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED, target);
     }
-    const FileHandle probe(CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle probe(
+        wide_file::Open(target, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!probe.Valid()) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
@@ -42,7 +44,7 @@ StagedFile::~StagedFile() {
     } catch (const CFileException&) {
         // The file is abandoned either way; removing it is what matters.
     }
-    DeleteFileA(m_temporary);
+    wide_file::Delete(m_temporary);
 }
 
 void StagedFile::Write(const void* buffer, UINT count) {
@@ -57,7 +59,8 @@ void StagedFile::Commit() {
     }
     m_file.Flush();
     m_file.Close();
-    if (!MoveFileExA(m_temporary, m_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!wide_file::Rename(m_temporary, m_target,
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         CFileException::ThrowOsError(GetLastError(), m_target);
     }
     m_committed = true;

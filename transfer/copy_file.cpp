@@ -6,6 +6,7 @@
 
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
+#include "framework/wide_file.h"
 #include "transfer/chunk_reader.h"
 #include "transfer/copy_resume.h"
 
@@ -99,14 +100,13 @@ bool MoveTo(HANDLE file, ULONGLONG offset) {
 HANDLE OpenTarget(LPCSTR newName, DWORD disposition, bool readable) {
     constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
     if (readable) {
-        const HANDLE target = ::CreateFileA(newName, kAccess | GENERIC_READ, 0, nullptr,
-                                            disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        const HANDLE target = wide_file::Open(newName, kAccess | GENERIC_READ, 0, disposition,
+                                              FILE_FLAG_SEQUENTIAL_SCAN);
         if (target != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) {
             return target;
         }
     }
-    return ::CreateFileA(newName, kAccess, 0, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN,
-                         nullptr);
+    return wide_file::Open(newName, kAccess, 0, disposition, FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
 // Makes an existing target ready to be written: refused when it is the source itself or
@@ -145,8 +145,8 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     const bool restartable = (flags & COPY_FILE_RESTARTABLE) != 0;
     // Readers only beside us: nobody changes the source under the copy, and opening the
     // source itself as the target for writing fails here already.
-    FileHandle source(::CreateFileA(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle source(wide_file::Open(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN));
     if (!source.Valid()) {
         return ::GetLastError();
     }
@@ -215,7 +215,7 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
     if (next == Progress::Next::kCancel) {
         target.Close();
-        ::DeleteFileA(newName);
+        wide_file::Delete(newName);
         return ERROR_REQUEST_ABORTED;
     }
     if (next == Progress::Next::kStop) {

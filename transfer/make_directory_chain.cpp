@@ -4,6 +4,7 @@
 
 #include "framework/file.h"
 #include "framework/mbcs_path.h"
+#include "framework/wide_file.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int MakeDirectoryChain(const char* path) {
         prefix.assign(walked, 0, pos);
         CFileStatus status;
         if (!CFile::GetStatus(prefix.c_str(), status) && !IsBareDriveName(prefix)) {
-            result = ::CreateDirectoryA(prefix.c_str(), nullptr);
+            result = wide_file::MakeFolder(prefix.c_str());
         }
     }
     return result;

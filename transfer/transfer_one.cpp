@@ -7,6 +7,8 @@
 
 #include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
+#include "framework/system_path.h"
+#include "framework/wide_file.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
@@ -21,7 +23,7 @@ bool CancelSet(BOOL& cancel) {
 // The length of the file at `target`, 0 when there is none.
 ULONGLONG ExistingLength(const char* target) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExA(target, GetFileExInfoStandard, &data) ||
+    if (!wide_file::GetAttributes(target, data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return 0;
     }
@@ -31,8 +33,10 @@ ULONGLONG ExistingLength(const char* target) {
 // A failing query lets the copy go ahead; the copy then reports its own failure. The target is
 // looked at only when the free bytes alone would not do, which spares small files the query.
 bool FreeSpaceCheckPasses(const TransferItem& item, const char* target) {
+    // The destination as resolved for the target: the target without its name.
+    const std::string destination(target, strlen(target) - strlen(item.name));
     ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExA(item.destination, &available, nullptr, nullptr)) {
+    if (!wide_file::GetFreeBytes(destination.c_str(), available)) {
         return true;
     }
     return FreeSpaceSuffices(available.QuadPart, 0, item.size) ||
@@ -110,7 +114,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     if (copied) {
         folder.Proven();
         if (move) {
-            ::DeleteFileA(item.source); // a source that cannot be deleted is not reported
+            wide_file::Delete(item.source); // a source that cannot be deleted is not reported
         }
         return TransferOutcome::kCarriedOut;
     }
@@ -127,29 +131,27 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
 } // namespace
 
 TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
-    // A damaged record or a target longer than the buffer is refused, never overrun.
+    // A damaged record is refused, never read past its fields.
     if (!Terminated(item.source, sizeof item.source) || !Terminated(item.name, sizeof item.name) ||
         !Terminated(item.destination, sizeof item.destination)) {
         run.reporter.CopyFailed(item);
         return TransferOutcome::kFailed;
     }
-    // The target is formed in a buffer as large as the destination's field.
-    char target[sizeof item.destination];
-    const size_t destinationLength = strlen(item.destination);
-    const size_t nameLength = strlen(item.name);
-    if (destinationLength + 1 + nameLength >= sizeof target) {
+    // The destination as typed is resolved as the system resolves it (relative, "/", "..");
+    // the name below it came from the file system and is taken exactly. A path with bytes the
+    // code page does not define (a damaged or hand-made state file) would be read as another
+    // name, which may be another file: never copy, move or replace it.
+    std::string targetPath;
+    if (!IsExactAnsiName(item.source) || !IsExactAnsiName(item.name) ||
+        !ResolveTypedPath(item.destination, targetPath)) {
         run.reporter.CopyFailed(item);
         return TransferOutcome::kFailed;
     }
-    memcpy(target, item.destination, destinationLength);
-    target[destinationLength] = '\\';
-    memcpy(target + destinationLength + 1, item.name, nameLength + 1);
-    // A path with bytes the code page does not define (a damaged or hand-made state file)
-    // would be read as another name, which may be another file: never copy, move or replace it.
-    if (!IsExactAnsiName(item.source) || !IsExactAnsiName(target)) {
-        run.reporter.CopyFailed(item);
-        return TransferOutcome::kFailed;
+    if (mbcs::LastBackslash(targetPath.c_str()) + 1 != targetPath.size()) {
+        targetPath += '\\'; // a drive's root ends in one already
     }
+    targetPath += item.name;
+    const char* const target = targetPath.c_str();
 
     const size_t lastBackslash = mbcs::LastBackslash(target);
     TargetFolder folder(lastBackslash == mbcs::npos ? std::string()
@@ -159,9 +161,9 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     if (item.mode != kModeMove) {
         return CopyAndMaybeDelete(item, target, folder, run, false);
     }
-    BOOL renamed = ::MoveFileExA(item.source, target, 0);
+    BOOL renamed = wide_file::Rename(item.source, target, 0);
     if (!renamed && folder.WalkAgainAfter(::GetLastError())) {
-        renamed = ::MoveFileExA(item.source, target, 0);
+        renamed = wide_file::Rename(item.source, target, 0);
     }
     if (renamed) {
         folder.Proven();

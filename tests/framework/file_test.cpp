@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/file.h"
 #include "framework/file_find.h"
@@ -156,12 +157,15 @@ TEST(CFileTest, OpenFailsWhileAnotherHandleHoldsTheFile) {
     EXPECT_EQ(file.GetLength(), 4u);
 }
 
-TEST(CFileTest, GetStatusAnswersThroughFindFirst) {
+// Answered by one status query, the same as a search for the name would answer.
+TEST(CFileTest, GetStatusAnswersAsASearchForTheName) {
     TempFolder folder;
     WriteFileBytes(folder / "file.txt", "12345");
     MakeFolders(folder / "sub");
-    const std::string longName = folder.Path() + "\\" + std::string(259 - folder.Path().size(), 'a');
-    ASSERT_EQ(longName.size(), 260u);
+    WriteFileBytes(folder / "v1.\\dot.txt", "with the dot");
+    const std::string deep = folder / (std::string(200, 'a') + "\\" + std::string(200, 'b') +
+                                       "\\" + std::string(200, 'c') + ".txt");
+    WriteFileBytes(deep, "600 bytes deep");
     struct Case {
         std::string path;
         bool exists;
@@ -170,9 +174,14 @@ TEST(CFileTest, GetStatusAnswersThroughFindFirst) {
         {folder / "file.txt", true},
         {folder / "sub", true},
         {folder / "missing", false},
-        {"C:\\", false},  // a root is not found by a search for its name
+        {folder / "v1.", true},
+        {folder / "v1", false}, // the dot is part of the name
+        {folder / "sub\\", false},
+        {folder / "*.txt", false},
+        {deep, true},
+        {"C:\\", false}, // a root is not found by a search for its name
         {"C:", false},
-        {longName, false},
+        {"\\\\server\\share", false},
     };
     for (const Case& test : cases) {
         CFileStatus status;
@@ -182,8 +191,41 @@ TEST(CFileTest, GetStatusAnswersThroughFindFirst) {
     ASSERT_TRUE(CFile::GetStatus((folder / "file.txt").c_str(), status));
     EXPECT_EQ(status.m_size, 5u);
     EXPECT_FALSE(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    ASSERT_TRUE(CFile::GetStatus(deep.c_str(), status));
+    EXPECT_EQ(status.m_size, 14u);
     ASSERT_TRUE(CFile::GetStatus((folder / "sub").c_str(), status));
     EXPECT_TRUE(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Files deep below the old 260-character limit open, and a failed one is named as the program
+// knows it, without the system's prefix.
+TEST(CFileTest, LongPathsOpenAndAreNamedWithoutThePrefix) {
+    TempFolder folder;
+    const std::string deep = folder / (std::string(150, 'x') + "\\フォルダ" + std::string(150, 'y') +
+                                       "\\" + std::string(150, 'z'));
+    {
+        CFile file;
+        MakeFolders(deep);
+        ASSERT_TRUE(file.Open((deep + "\\f.dat").c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Write("long", 4);
+        file.Close();
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open((deep + "\\f.dat").c_str(), CFile::modeRead));
+    EXPECT_EQ(file.GetLength(), 4u);
+    EXPECT_EQ(std::string(file.GetFileName()), "f.dat");
+    const std::string missing = deep + "\\missing.dat";
+    CFile failed;
+    EXPECT_FALSE(failed.Open(missing.c_str(), CFile::modeRead));
+    try {
+        failed.GetLength();
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& error) {
+        EXPECT_EQ(error.m_lOsError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        const std::string text(error.GetErrorMessage());
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
+        EXPECT_EQ(text.find("\\\\?\\"), std::string::npos) << text;
+    }
 }
 
 TEST(CFileFindTest, WalkSeesEveryEntryOnceIncludingTheLast) {
@@ -223,17 +265,29 @@ TEST(CFileFindTest, WalkSeesEveryEntryOnceIncludingTheLast) {
     EXPECT_FALSE(finder.FindNextFile());  // past the end stays false
 }
 
-TEST(CFileFindTest, RefusesPatternsAbove259BytesAndEmptyMatches) {
+TEST(CFileFindTest, SearchesAnyLengthAndKeepsTrailingDots) {
     TempFolder folder;
     CFileFind finder;
-    const std::string base = folder.Path() + "\\";
-    const std::string at259 = base + std::string(259 - base.size() - 4, 'x') + "\\*.*";
-    const std::string at260 = base + std::string(260 - base.size() - 4, 'x') + "\\*.*";
-    ASSERT_EQ(at259.size(), 259u);
-    ASSERT_EQ(at260.size(), 260u);
-    MakeFolders(at259.substr(0, at259.size() - 4));
-    WriteFileBytes(at259.substr(0, at259.size() - 3) + "f", "1");
-    EXPECT_TRUE(finder.FindFile(at259.c_str()));
-    EXPECT_FALSE(finder.FindFile(at260.c_str()));
+    const std::string deep = folder / (std::string(200, 'x') + "\\" + std::string(200, 'y'));
+    WriteFileBytes(deep + "\\f", "1");
+    ASSERT_TRUE(finder.FindFile((deep + "\\*.*").c_str()));
+    int files = 0;
+    for (BOOL more = TRUE; more;) {
+        more = finder.FindNextFile();
+        files += finder.IsDots() ? 0 : 1;
+        EXPECT_TRUE(finder.IsDots() || finder.GetFileName() == "f");
+    }
+    EXPECT_EQ(files, 1);
+    WriteFileBytes(folder / "v1\\plain.txt", "1");
+    WriteFileBytes(folder / "v1.\\dotted.txt", "2");
+    ASSERT_TRUE(finder.FindFile((folder / "v1.\\*.*").c_str()));
+    std::vector<std::string> names;
+    for (BOOL more = TRUE; more;) {
+        more = finder.FindNextFile();
+        if (!finder.IsDots()) {
+            names.push_back(std::string(finder.GetFileName()));
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"dotted.txt"});
     EXPECT_FALSE(finder.FindFile((folder / "nothing\\*.*").c_str()));
 }

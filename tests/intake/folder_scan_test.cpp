@@ -58,10 +58,11 @@ void ExpectRowsMatchItems(IntakeWindowThread& window) {
 
 } // namespace
 
-TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
+TEST(FolderScanTest, FoldersPastTheOldFinderLimitAreWalkedToo) {
     TempFolder temp;
     const std::string deep = temp / "deep";
-    // pattern = folder + "\*.*": a 255-byte folder gives 259 bytes (searched), 256 bytes not.
+    // pattern = folder + "\*.*": a 255-byte folder gives 259 bytes, which the ANSI search
+    // took as its longest; the walk goes on below it.
     const std::string searched = deep + "\\" + std::string(255 - deep.size() - 1, 'a');
     const std::string tooDeep = deep + "\\" + std::string(256 - deep.size() - 1, 'b');
     ASSERT_EQ(searched.size(), 255u);
@@ -77,8 +78,10 @@ TEST(FolderScanTest, FoldersWhosePatternPassesTheFinderLimitGiveNothing) {
 
     std::vector<std::string> names = NamesOf(window.Items());
     std::sort(names.begin(), names.end());
-    const std::string searchedName = "deep\\" + std::string(255 - deep.size() - 1, 'a') + "\\f.txt";
-    EXPECT_EQ(names, (std::vector<std::string>{searchedName, "deep\\top.txt"}));
+    const std::string a = "deep\\" + std::string(255 - deep.size() - 1, 'a');
+    const std::string b = "deep\\" + std::string(256 - deep.size() - 1, 'b');
+    EXPECT_EQ(names, (std::vector<std::string>{a + "\\c\\d\\h.txt", a + "\\c\\g.txt", a + "\\f.txt",
+                                               b + "\\x.txt", "deep\\top.txt"}));
     EXPECT_TRUE(NoOwnBox(window, "パス長すぎ！"));
     EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }

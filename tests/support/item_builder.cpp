@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/wide_file.h"
 #include "framework/win32.h"
 
 namespace testing_support {
@@ -34,7 +35,7 @@ TransferItem MakeFileItem(const std::string& source, const std::string& name,
                           const std::string& destination, int32_t mode) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     int32_t size = 0;
-    if (GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data)) {
+    if (wide_file::GetAttributes(source.c_str(), data)) {
         size = static_cast<int32_t>(data.nFileSizeLow);
     }
     return MakeItem(source, name, destination, size, 0, mode);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/mbcs_path.h"
+#include "framework/wide_file.h"
 
 #include <shlobj.h>
 
@@ -308,7 +309,7 @@ TempFolder::~TempFolder() { RemoveTree(m_path); }
 void MakeFolders(const std::string& path) {
     for (size_t i = 3; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\') {
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+            wide_file::MakeFolder(path.substr(0, i).c_str());
         }
         if (i < path.size() && mbcs::CharLength(path.c_str() + i) == 2) {
             ++i;
@@ -321,8 +322,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (slash != mbcs::npos) {
         MakeFolders(path.substr(0, slash));
     }
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        wide_file::Open(path.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
     DWORD written = 0;
     if (!bytes.empty()) {
@@ -358,8 +359,8 @@ void WriteWideFile(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = wide_file::Open(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
     if (file == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -374,13 +375,15 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return wide_file::GetAttributes(path.c_str(), data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return wide_file::GetAttributes(path.c_str(), data) &&
+           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {

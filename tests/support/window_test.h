@@ -116,7 +116,9 @@ private:
     std::string m_path;
 };
 
-// Writes a file of `size` bytes (a repeating pattern), creating missing folders on the way.
+// Files and folders through the program's own wide calls (framework/wide_file.h): any length,
+// names taken exactly. Writes a file of `size` bytes (a repeating pattern), creating missing
+// folders on the way.
 void WriteFileOfSize(const std::string& path, size_t size);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/wide_file.h"
 #include "transfer/transfer_one.h"
 
 namespace engine_testing {
@@ -64,7 +65,7 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* 
 
 LONGLONG FileLength(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!wide_file::GetAttributes(path.c_str(), data)) {
         return -1;
     }
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

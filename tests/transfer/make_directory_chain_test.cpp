@@ -47,7 +47,14 @@ TEST(MakeDirectoryChain, CreatesWhatIsMissing) {
          false,
          {},
          {"a", "a\\b"}},
-        {"slashes with the first part present", {"a"}, "", "a/b", true, {"a\\b"}, {}},
+        {"a slash is part of a name, also with the first part present",
+         {"a"},
+         "",
+         "a/b",
+         false,
+         {"a"},
+         {"a\\b"}},
+        {"trailing dots and spaces are kept", {}, "", "v1.\\w ", true, {"v1.", "v1.\\w "}, {"v1"}},
         {"a file in the way is left alone", {}, "f", "f\\g", false, {}, {"f\\g"}},
     };
     for (const Case& c : cases) {

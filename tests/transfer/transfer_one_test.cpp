@@ -110,7 +110,7 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
         {"a file where the folder must be", kFileInTheWay},
         {"read-only existing target", kReadOnlyTarget},
         {"target is the source", kSelf},
-        {"target longer than its buffer", kTooLong},
+        {"a folder name longer than a file system takes", kTooLong},
     };
     for (const Case& c : cases) {
         for (const int32_t mode : {kModeCopy, kModeMove}) {
