@@ -76,6 +76,9 @@ public:
     int32_t shownTransferred;
     // The transferred count the refresh's running totals hold for it (window's thread only).
     int32_t countedTransferred = 0;
+    // Which record of the state file stands for it, -1 for none (guarded by the state
+    // journal's lock once the journal runs).
+    int32_t stateSlot = -1;
 
 private:
     QueuedItem(const TransferItem& record, SharedDestination& destination, size_t sourceLength,

@@ -15,27 +15,62 @@
 #include "transfer/transfer_run.h"
 
 #include "framework/message_pump.h"
+#include "framework/test_hooks.h"
 #include "transfer/transfer_one.h"
 
 namespace {
 
 // The worker copies from a record built for the queued item (the copy's paths). Each chunk's
 // count goes on into the queued item, which the window's refresh reads, before the run's
-// reporter hears of it.
+// reporter hears of it; the journal, when there is one, hears of the item's steps too.
 class QueuedProgress : public TransferReporter {
 public:
-    QueuedProgress(QueuedItem& queued, TransferReporter& next) : m_queued(queued), m_next(next) {}
+    QueuedProgress(QueuedItem& queued, TransferReporter& next, ItemJournal* journal)
+        : m_queued(queued), m_next(next), m_journal(journal) {}
 
     void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
     void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
     void CopyProgressed(const TransferItem& item) override {
         m_queued.StoreTransferred(LoadTransferred(item));
+        if (m_journal != nullptr && ProgressDue(item)) {
+            m_journal->Progressed(m_queued);
+        }
         m_next.CopyProgressed(item);
+    }
+    void RenameComing(const TransferItem& item) override {
+        if (m_journal != nullptr) {
+            m_journal->RenameComing(m_queued);
+        }
+        m_next.RenameComing(item);
+    }
+    void CarriedOut(const TransferItem& item) override {
+        m_queued.StoreTransferred(LoadTransferred(item));
+        m_queued.carriedOut.store(true);
+        if (m_journal != nullptr) {
+            m_journal->Settled(m_queued);
+        }
+        m_next.CarriedOut(item);
     }
 
 private:
+    // The first bytes of a copy at once, then at most twice a second: the record is never a
+    // second behind, and small chunks cost no write each.
+    bool ProgressDue(const TransferItem& item) {
+        const DWORD now = ::GetTickCount();
+        if (LoadTransferred(item) == 0 || (m_recorded && now - m_lastRecord < kProgressEveryMs)) {
+            return false;
+        }
+        m_recorded = true;
+        m_lastRecord = now;
+        return true;
+    }
+    static constexpr DWORD kProgressEveryMs = 500;
+
     QueuedItem& m_queued;
     TransferReporter& m_next;
+    ItemJournal* m_journal;
+    bool m_recorded = false;
+    DWORD m_lastRecord = 0;
 };
 
 } // namespace
@@ -52,6 +87,10 @@ TransferRun::~TransferRun() {
     m_running.store(0);
     SetCancel(1);
     WaitForWorker();
+}
+
+void TransferRun::SetJournal(ItemJournal* journal) {
+    m_journal = journal;
 }
 
 void TransferRun::SetIdle() {
@@ -172,15 +211,21 @@ void TransferRun::Work() {
             continue;
         }
         TransferItem record = entry->Record(); // entry held meanwhile
-        QueuedProgress progress(*entry, m_reporter);
+        QueuedProgress progress(*entry, m_reporter, m_journal);
         RunContext context{m_cancel, m_folders, progress};
         const TransferOutcome outcome = CarryOutItem(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
-        } else if (outcome == TransferOutcome::kFailed) {
-            m_running.store(0);
+        } else {
+            if (m_journal != nullptr) {
+                m_journal->Settled(*entry); // a carried-out item was recorded on the way
+            }
+            if (outcome == TransferOutcome::kFailed) {
+                m_running.store(0);
+            }
         }
+        test_hooks::Reach(test_hooks::Place::kItemSettled);
         if (m_running.load() == 0) {
             break;
         }

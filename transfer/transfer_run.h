@@ -10,6 +10,7 @@
 #include "framework/win32.h"
 #include "framework/win_thread.h"
 #include "framework/wnd.h"
+#include "transfer/item_journal.h"
 #include "transfer/known_folders.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transfer_reporter.h"
@@ -29,6 +30,9 @@ public:
 
     // The window's set-up: not running, cancel clear, no run.
     void SetIdle();
+    // Where the workers from now on record each item's steps; none when null. Set while no
+    // worker runs.
+    void SetJournal(ItemJournal* journal);
 
     // The Execute button pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
@@ -74,6 +78,7 @@ private:
     CWnd& m_window;
     int m_buttonId;
     TransferReporter& m_reporter;
+    ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
     KnownFolders m_folders; // worker only
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
