@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kBatchRecords = 256;
 constexpr DWORD kFlushEveryMs = 1000;
-constexpr SIZE_T kFlushStack = 64u << 10;
+constexpr SIZE_T kThreadStack = 64u << 10;
 
 ULONGLONG RecordAt(int32_t slot) {
     return sizeof(StateHeader) + static_cast<ULONGLONG>(slot) * sizeof(TransferItem);
@@ -24,26 +24,37 @@ StateJournal::~StateJournal() {
     Close();
 }
 
-void StateJournal::Start(const LoadedFile& found, const TransferList& items) {
+void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
+                         const TransferList& items) {
     if (!found.writable || !m_file.IsOpen()) {
         return;
     }
+    m_items = &items;
     m_records = found.records;
     m_hasHeader = found.hasHeader;
-    m_journaledInList = items.Count();
-    m_stop.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    m_flusher.Reset(::CreateThread(nullptr, kFlushStack, FlushThread, this,
-                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    m_active.store(true);
+    m_header = header;
+    m_journaled = items.Count();
+    m_writtenDestination = CString(header.destination,
+                                   static_cast<int>(FieldTextLength(header.destination)));
+    StartThread();
 }
 
-void StateJournal::Reopen(const TransferList& items) {
-    if (m_file.IsOpen() || !m_file.Open(kStateFileName, CFile::modeReadWrite)) {
+void StateJournal::StartThread() {
+    m_stop.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_wake.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_active.store(true);
+    m_thread.Reset(::CreateThread(nullptr, kThreadStack, JournalThread, this,
+                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+}
+
+void StateJournal::Reopen() {
+    if (m_items == nullptr || m_file.IsOpen() ||
+        !m_file.Open(kStateFileName, CFile::modeReadWrite)) {
         return;
     }
     // Only the file this journal left: another program may have written one meanwhile.
-    StateHeader header;
     try {
+        StateHeader header;
         const ULONGLONG length = m_file.GetLength();
         const bool same = m_hasHeader ? length >= RecordAt(m_records) &&
                                             m_file.Read(&header, sizeof header) == sizeof header &&
@@ -56,17 +67,14 @@ void StateJournal::Reopen(const TransferList& items) {
     } catch (const CFileException&) {
         return;
     }
-    LoadedFile found{true, m_hasHeader, m_records};
-    const int journaled = m_journaledInList;
-    Start(found, items);
-    m_journaledInList = journaled;
+    StartThread();
 }
 
 void StateJournal::Close() {
-    if (m_flusher.Valid()) {
+    if (m_thread.Valid()) {
         ::SetEvent(m_stop.Get());
-        ::WaitForSingleObject(m_flusher.Get(), INFINITE);
-        m_flusher.Reset();
+        ::WaitForSingleObject(m_thread.Get(), INFINITE);
+        m_thread.Reset();
     }
     m_active.store(false);
     if (!m_file.IsOpen()) {
@@ -82,16 +90,25 @@ void StateJournal::Close() {
     }
 }
 
-DWORD WINAPI StateJournal::FlushThread(LPVOID self) {
-    static_cast<StateJournal*>(self)->FlushLoop();
+DWORD WINAPI StateJournal::JournalThread(LPVOID self) {
+    static_cast<StateJournal*>(self)->JournalLoop();
     return 0;
 }
 
-void StateJournal::FlushLoop() {
-    while (::WaitForSingleObject(m_stop.Get(), kFlushEveryMs) == WAIT_TIMEOUT) {
-        if (!m_dirty.exchange(false)) {
+void StateJournal::JournalLoop() {
+    const HANDLE events[] = {m_stop.Get(), m_wake.Get()};
+    DWORD lastFlush = ::GetTickCount();
+    for (;;) {
+        const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, kFlushEveryMs);
+        if (woken == WAIT_OBJECT_0) {
+            return; // Close appends nothing more: the save that follows writes every item
+        }
+        AppendPending();
+        const DWORD now = ::GetTickCount();
+        if (now - lastFlush < kFlushEveryMs || !m_dirty.exchange(false)) {
             continue;
         }
+        lastFlush = now;
         try {
             m_file.Flush(); // the handle stays open until this thread has ended
         } catch (const CFileException&) {
@@ -132,89 +149,96 @@ void StateJournal::WriteFinished(const QueuedItem& item) {
     }
 }
 
-void StateJournal::WriteHeader(const StateHeader& header, const CString& destination) {
-    StateHeader written = header;
-    CopyIntoField(written.destination, destination);
-    memcpy(written.name, "no_name", sizeof written.name);
-    written.value = 100;
-    written.count = m_records;
-    WriteAt(0, &written, sizeof written);
-    m_hasHeader = true;
+void StateJournal::Follow(const StateHeader& header, const CString& destination) {
+    if (!Active()) {
+        return;
+    }
+    if (destination != m_writtenDestination) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_header = header;
+        CopyIntoField(m_header.destination, destination);
+        if (m_hasHeader) {
+            WriteAt(offsetof(StateHeader, destination), m_header.destination,
+                    sizeof m_header.destination);
+        }
+        m_writtenDestination = destination;
+    }
+    if (m_items->Count() > 0) {
+        ::SetEvent(m_wake.Get());
+    }
 }
 
-void StateJournal::AppendNew(const TransferList& items, const StateHeader& header,
-                             const CString& destination) {
-    const int count = items.Count();
-    const bool newItems = m_journaledInList < count;
-    const bool newDestination = destination != m_writtenDestination;
-    if (!Active() || (!newItems && !newDestination)) {
-        return;
+void StateJournal::AppendNow() {
+    if (Active()) {
+        AppendPending();
     }
+}
+
+void StateJournal::AppendPending() {
     std::vector<TransferItem> batch;
     std::vector<QueuedItem*> owners;
-    try {
-        batch.resize(std::min<size_t>(kBatchRecords, static_cast<size_t>(count - m_journaledInList)));
-        owners.reserve(batch.size());
-    } catch (const std::bad_alloc&) {
-        return; // the next call tries again
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_hasHeader) {
-        WriteHeader(header, destination);
-    } else if (newDestination) {
-        StateHeader written = header;
-        CopyIntoField(written.destination, destination);
-        WriteAt(offsetof(StateHeader, destination), written.destination,
-                sizeof written.destination);
-    }
-    m_writtenDestination = destination;
-    if (!newItems) {
-        return;
-    }
-    while (m_journaledInList < count && Active()) {
+    for (;;) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int count = m_items->Count();
+        if (m_journaled >= count || !Active()) {
+            return;
+        }
+        try {
+            batch.resize(std::min<size_t>(kBatchRecords, static_cast<size_t>(count - m_journaled)));
+            owners.reserve(batch.size());
+        } catch (const std::bad_alloc&) {
+            return; // the next wake tries again
+        }
+        if (!m_hasHeader) {
+            StateHeader first = m_header;
+            memcpy(first.name, "no_name", sizeof first.name);
+            first.value = 100;
+            first.count = m_records;
+            WriteAt(0, &first, sizeof first);
+            m_hasHeader = true;
+        }
         owners.clear();
         int looked = 0;
-        items.ForEach(m_journaledInList, m_journaledInList + static_cast<int>(batch.size()) - 1,
-                      [&](int, const QueuedItem& item) {
-                          ++looked;
-                          if (IsFinished(item)) {
-                              return; // carried out before it was ever recorded
-                          }
-                          TransferItem& record = batch[owners.size()];
-                          item.ToRecord(record);
-                          if (&item == m_inFlight) {
-                              record.transferred = kInFlight;
-                          }
-                          owners.push_back(const_cast<QueuedItem*>(&item));
-                      });
-        if (looked == 0) {
-            break;
-        }
+        m_items->ForEach(m_journaled, m_journaled + static_cast<int>(batch.size()) - 1,
+                         [&](int, const QueuedItem& item) {
+                             ++looked;
+                             if (IsFinished(item)) {
+                                 return; // carried out before it was ever recorded
+                             }
+                             TransferItem& record = batch[owners.size()];
+                             item.ToRecord(record);
+                             if (&item == m_inFlight) {
+                                 record.transferred = kInFlight;
+                             }
+                             owners.push_back(const_cast<QueuedItem*>(&item));
+                         });
         if (!owners.empty()) {
             WriteAt(RecordAt(m_records), batch.data(),
                     static_cast<UINT>(owners.size() * sizeof(TransferItem)));
             for (QueuedItem* owner : owners) {
                 owner->stateSlot = m_records++;
             }
+            // Last: the records it counts are whole by now.
+            WriteAt(offsetof(StateHeader, count), &m_records, sizeof m_records);
         }
-        m_journaledInList += looked;
+        m_journaled += looked;
     }
-    // Last: the records it counts are whole by now.
-    WriteAt(offsetof(StateHeader, count), &m_records, sizeof m_records);
 }
 
-void StateJournal::Removing(QueuedItem& item, int index) {
+void StateJournal::Remove(int index, const std::function<void()>& remove) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (index < m_journaledInList) {
-        --m_journaledInList;
+    if (m_items != nullptr) {
+        if (const TransferList::Entry entry = m_items->At(index)) {
+            // No build takes a finished record for work to do; the worker, still on it
+            // perhaps, writes nothing more for it.
+            WriteFinished(*entry);
+            entry->stateSlot = -1;
+            if (index < m_journaled) {
+                --m_journaled;
+            }
+        }
     }
-    if (!Active()) {
-        return;
-    }
-    // No build takes a finished record for work to do; the worker, still on it perhaps,
-    // writes nothing more for it.
-    WriteFinished(item);
-    item.stateSlot = -1;
+    remove();
 }
 
 void StateJournal::RenameComing(QueuedItem& item) {

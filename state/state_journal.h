@@ -4,17 +4,21 @@
 // place, within the file's layout, in an order that leaves a file every build loads whatever
 // the instant the process ends:
 // - new items: their records appended past the last one, then the header's count;
-// - the item in flight: its `transferred` at the record's offset (RecordMarks for the marks);
+// - the item in flight: its `transferred` at the record's offset (record_marks.h);
 // - an item finished or removed: its record marked finished in place.
 // The close's whole save then writes the file anew, compacted. Writes reach the system at once
-// (a process that ends keeps them); a thread of the journal's own flushes them to the disk at
-// most once a second. A write that fails stops the journal; the close's save still follows.
-// Threads: the window's thread appends, removes and closes; the worker records its item's
-// steps (ItemJournal). One lock guards the file's writes and every item's state slot.
+// (a process that ends keeps them); the journal's own thread appends the records of new items
+// (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second.
+// A write that fails stops the journal; the close's save still follows.
+// Threads: the window's thread asks for appends, removes, writes the destination and closes;
+// the worker records its item's steps (ItemJournal); the journal's thread appends and
+// flushes. One lock guards the file's writes, every item's state slot and the count of list
+// entries already looked at, and a removal from the list happens under it.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 #include "framework/cstring.h"
@@ -36,19 +40,20 @@ public:
     // After the load, whatever it ended with: `found` says what the file holds, the loaded
     // items carry their records' slots, and every item of `items` is in the file. Starts only
     // when the file is open for writing.
-    void Start(const LoadedFile& found, const TransferList& items);
+    void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
 
-    // Window's thread. Appends the records of the items taken in since the last call (the
-    // list only grows at its end) and then the count; writes the destination when it changed.
-    void AppendNew(const TransferList& items, const StateHeader& header,
-                   const CString& destination);
-    // The item at list index `index` is about to be removed: its record is marked finished.
-    void Removing(QueuedItem& item, int index);
+    // Window's thread. Has the records of the items taken in since the last time appended
+    // soon (the list only grows at its end), and writes the destination when it changed.
+    void Follow(const StateHeader& header, const CString& destination);
+    // The same appends at once, before the session may end.
+    void AppendNow();
+    // Removes list entry `index` through `remove`, with its record marked finished first.
+    void Remove(int index, const std::function<void()>& remove);
     // Flushes and closes the file, for the close's save, which replaces it.
     void Close();
     // After a save that failed, the file as it was: the journal goes on with it.
-    void Reopen(const TransferList& items);
+    void Reopen();
 
     // ItemJournal, on the worker thread.
     void RenameComing(QueuedItem& item) override;
@@ -56,24 +61,28 @@ public:
     void Settled(QueuedItem& item) override;
 
 private:
-    static DWORD WINAPI FlushThread(LPVOID self);
-    void FlushLoop();
+    static DWORD WINAPI JournalThread(LPVOID self);
+    void JournalLoop();
+    void AppendPending();
+    void StartThread();
     // Under m_lock. A failure stops the journal; the close's save still writes the file.
     void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
     void WriteTransferred(const QueuedItem& item, int32_t value);
     void WriteFinished(const QueuedItem& item);
-    void WriteHeader(const StateHeader& header, const CString& destination);
 
     CFile m_file;
+    const TransferList* m_items = nullptr;
     std::atomic<bool> m_active{false};
     std::mutex m_lock;
-    int32_t m_records = 0;            // records in the file (under m_lock)
-    bool m_hasHeader = false;         // under m_lock
+    int32_t m_records = 0;                  // records in the file (under m_lock)
+    bool m_hasHeader = false;               // under m_lock
+    StateHeader m_header{};                 // written when the file has none (under m_lock)
     const QueuedItem* m_inFlight = nullptr; // the move about to rename (under m_lock)
-    int m_journaledInList = 0;        // list entries looked at by AppendNew (window's thread)
-    CString m_writtenDestination;     // window's thread
+    int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
+    CString m_writtenDestination;           // window's thread
 
     std::atomic<bool> m_dirty{false}; // written since the last flush
     EventHandle m_stop;
-    ThreadHandle m_flusher;
+    EventHandle m_wake;
+    ThreadHandle m_thread;
 };

@@ -145,7 +145,7 @@ BOOL CTransferDlg::OnInitDialog() {
     } catch (const CFileException& error) {
         ShowQueueRows(queue); // what came in before a read failed is shown, as it is kept
         if (m_journal.File().IsOpen() || error.m_lOsError != ERROR_SHARING_VIOLATION) {
-            m_journal.Start(found, m_items);
+            m_journal.Start(found, m_header, m_items);
             m_run.SetJournal(&m_journal);
             throw;
         }
@@ -155,7 +155,7 @@ BOOL CTransferDlg::OnInitDialog() {
     }
     ShowQueueRows(queue);
     if (!m_unkept) {
-        m_journal.Start(found, m_items);
+        m_journal.Start(found, m_header, m_items);
         m_run.SetJournal(&m_journal);
     }
     if (m_unloaded.count > 0) {
@@ -216,9 +216,10 @@ bool CTransferDlg::SaveOverJournal(std::optional<CFileException>& error) {
     } catch (const CFileException& failed) {
         error = failed;
     } catch (const std::bad_alloc&) {
-        // Still no room after the reserve: the file keeps what the journal wrote.
+        // Still no room after the reserve: the file keeps what the journal writes.
     }
-    m_journal.Reopen(m_items);
+    m_journal.Reopen();
+    m_journal.AppendNow(); // whatever the user chooses now, the file holds the queue
     return false;
 }
 
@@ -243,7 +244,7 @@ bool CTransferDlg::WaitForWorkerAndSave() {
 }
 
 void CTransferDlg::JournalQueue() {
-    m_journal.AppendNew(m_items, m_header, m_destination);
+    m_journal.Follow(m_header, m_destination);
 }
 
 BOOL CTransferDlg::OnQueryEndSession() {
@@ -255,6 +256,7 @@ BOOL CTransferDlg::OnQueryEndSession() {
     }
     m_run.WaitForWorker();
     JournalQueue();
+    m_journal.AppendNow();
     return TRUE;
 }
 
@@ -393,10 +395,9 @@ void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
     // While a close waits for a drop, the queue stays as the user left it when closing.
     if (key->wVKey == VK_DELETE && !m_closePending) {
         const int mark = m_list.GetSelectionMark();
-        if (const TransferList::Entry entry = m_items.At(mark)) {
-            m_journal.Removing(*entry, mark); // no build takes it for work to do again
+        if (mark != -1) {
             QueueView queue = Queue();
-            RemoveQueueRow(queue, mark);
+            m_journal.Remove(mark, [&] { RemoveQueueRow(queue, mark); });
         }
     }
     *result = 0;

@@ -67,7 +67,7 @@ private:
     // The whole save in place of the journal's file; false (the journal going on with the file
     // as it was) when it failed, with `error` set for a file error.
     bool SaveOverJournal(std::optional<CFileException>& error);
-    // The items taken in since the last time, and the destination, into init.dat.
+    // The items taken in since the last time (soon), and the destination, into init.dat.
     void JournalQueue();
 
     bool m_closing = false;       // a close is waiting for a stopped worker or the user

@@ -116,11 +116,11 @@ TEST_F(MainWindowTest, DroppedFileThatVanishedIsReportedAsNotFound) {
 }
 
 // A close whose save fails: the box, then the question; No keeps the window and the queue,
-// Yes ends the program and leaves init.dat as it was (ticks held: nothing journals the item).
+// Yes ends the program and leaves init.dat as the program kept it while it ran.
 TEST_F(MainWindowTest, CloseWhoseSaveFailsAsksWhetherToEndWithoutSaving) {
     for (const Obstacle& obstacle : kSaveObstacles) {
         SCOPED_TRACE(obstacle.what);
-        Open(true);
+        Open();
         AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
         const HANDLE held = obstacle.set(m_folder.Path());
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -141,7 +141,11 @@ TEST_F(MainWindowTest, CloseWhoseSaveFailsAsksWhetherToEndWithoutSaving) {
         if (held != nullptr) {
             CloseHandle(held);
         }
-        EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), "");
+        const std::string kept = ReadFileBytes(m_folder / "init.dat");
+        ASSERT_EQ(kept.size(), sizeof(StateHeader) + sizeof(TransferItem));
+        StateHeader header;
+        memcpy(&header, kept.data(), sizeof header);
+        EXPECT_EQ(header.count, 1);
         EXPECT_EQ(FolderExists(m_folder / "init.dat.tmp"), held == nullptr);
         RemoveTree(m_folder / "init.dat.tmp");
         DeleteFileA((m_folder / "init.dat.tmp").c_str());
