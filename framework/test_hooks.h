@@ -15,7 +15,8 @@ enum class Place {
     kMoveRenamed,    // a move has renamed and is not yet recorded carried out
     kMoveDeleting,   // a move's copy is recorded carried out, its source not yet deleted
     kItemSettled,    // the worker has recorded an item's outcome and goes on to the next
-    kStateSaveWritten, // a save has written its temporary file and not yet put it in place
+    kStateSaveWritten, // a save has written its temporary file, not yet put in place; true:
+                       // memory runs out there
     kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
     kCount
 };

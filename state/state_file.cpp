@@ -177,7 +177,9 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
         header.count = written + kept;
         staged.File().SeekToBegin();
         staged.Write(&header, sizeof header);
-        test_hooks::Reach(test_hooks::Place::kStateSaveWritten);
+        if (test_hooks::Reach(test_hooks::Place::kStateSaveWritten)) {
+            throw std::bad_alloc(); // a test's stand-in for memory running out here
+        }
         staged.Commit();
         unloaded.offset = RecordOffset(static_cast<size_t>(written));
         unloaded.count = kept;

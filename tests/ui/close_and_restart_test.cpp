@@ -1,4 +1,5 @@
 // Closing saves the destination and the unfinished items; the next start shows them again.
+#include <atomic>
 #include <cstring>
 
 #include "state/state_file.h"
@@ -115,6 +116,32 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     CloseAndWait();
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(),
               sizeof(StateHeader) + sizeof(TransferItem));
+}
+
+// A close whose save runs out of memory twice, the retry with the reserve given back
+// included (a test hook stands in for the shortage, which cannot be made to come at that
+// instant): the question, and a later close is not refused but saves.
+TEST_F(MainWindowTest, CloseWhoseSaveRunsShortTwiceLetsALaterCloseSave) {
+    Open();
+    AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
+    {
+        std::atomic<int> saves{0};
+        ScopedTestHook shortage(test_hooks::Place::kStateSaveWritten, [&] {
+            ++saves;
+            return true;
+        });
+        PostClose(Window());
+        const HWND question = FindMessageBox(kEndWithoutSavingCaption);
+        ASSERT_NE(question, nullptr) << "no question whether to end without saving";
+        EXPECT_TRUE(PressButton(question, IDNO));
+        Sync();
+        EXPECT_FALSE(m_thread->Ended());
+        EXPECT_EQ(saves.load(), 2);
+    }
+    CloseAndWait();
+    const std::string saved = ReadFileBytes(m_folder / "init.dat");
+    ASSERT_EQ(saved.size(), sizeof(StateHeader) + sizeof(TransferItem));
+    EXPECT_FALSE(FileExists(m_folder / "init.dat.tmp"));
 }
 
 // A state file that another program of the folder holds (each holds it from its start to its
