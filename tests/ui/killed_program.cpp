@@ -88,6 +88,22 @@ private:
     bool m_holdInCopy;
 };
 
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && WindowText(window) == "青亀") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 std::string FileName(int i) {
@@ -124,6 +140,7 @@ bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder
     }
     CloseHandle(process.hThread);
     m_process.Reset(process.hProcess);
+    m_processId = process.dwProcessId;
     const HANDLE either[] = {ready.Get(), m_process.Get()};
     if (WaitForMultipleObjects(2, either, FALSE, kPatientMs) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the child ended or was not held in time";
@@ -132,6 +149,12 @@ bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder
     const std::string held = ReadFileBytes(folder + "\\" + kHeldFile);
     m_heldTransferred = held.empty() ? -1 : std::stoi(held);
     return true;
+}
+
+HWND KilledProgram::MainWindow() const {
+    WindowSearch search{m_processId, nullptr};
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void KilledProgram::Kill() {

@@ -52,10 +52,13 @@ public:
     void Kill();
     // What the child found where it was held in a copy: the transferred count.
     int32_t HeldTransferred() const { return m_heldTransferred; }
+    // The child's main window (held after its steps, it goes on answering), null if none.
+    HWND MainWindow() const;
 
 private:
     ScopedHandle<KernelHandleTraits> m_process;
     int32_t m_heldTransferred = -1;
+    DWORD m_processId = 0;
 };
 
 // The child's side. True when this process was started as a child; it then carries out its
