@@ -39,6 +39,11 @@ void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
     StartThread();
 }
 
+int32_t StateJournal::Records() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_records;
+}
+
 void StateJournal::StartThread() {
     m_stop.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     m_wake.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));

@@ -42,6 +42,8 @@ public:
     // when the file is open for writing.
     void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
+    // Records the file holds by now.
+    int32_t Records();
 
     // Window's thread. Has the records of the items taken in since the last time appended
     // soon (the list only grows at its end), and writes the destination when it changed.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "state/state_file.h"
+#include "tests/support/folder_walk.h"
 #include "tests/support/small_volume.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
@@ -115,8 +116,8 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
         ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
         child.Kill();
         if (kill.hold == HoldAt::kInCopy) {
-            ASSERT_GT(child.HeldTransferred(), 0);
-            heldText = std::to_string(child.HeldTransferred());
+            ASSERT_GT(child.HeldCount(), 0);
+            heldText = std::to_string(child.HeldCount());
         }
     }
 
@@ -168,6 +169,44 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, KillAndRestartTest, ::testing::ValuesIn(kCase
                          [](const ::testing::TestParamInfo<KillCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// Killed in the middle of a long drop: the items taken in by then are in init.dat (it follows
+// a drop while it goes on), and the next start shows them and carries them out.
+TEST_F(MainWindowTest, KilledInTheMiddleOfALongDropKeepsWhatItHadTakenIn) {
+    constexpr int kTreeFiles = 200;
+    for (int i = 0; i < kTreeFiles; ++i) {
+        WriteFileOfSize(m_files / ("tree\\" + FileName(i)), 10);
+    }
+    ChildOrder order;
+    order.steps = Steps::kLongDrop;
+    order.mode = kModeCopy;
+    order.files = m_files.Path();
+    order.destination = m_files / "E";
+    order.hold = HoldAt::kPlace;
+    order.nth = kTreeFiles / 2;
+    int32_t kept = 0;
+    {
+        KilledProgram child;
+        ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+        child.Kill();
+        kept = child.HeldCount();
+    }
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, kTreeFiles);
+
+    CountingReporter errors;
+    m_reporter = &errors;
+    Open();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kept));
+    ClickNow(IDC_EXECUTE);
+    ExpectEndMessage();
+    EXPECT_TRUE(errors.failed.empty()) << errors.failed.front();
+    for (const auto& row : rows) {
+        EXPECT_EQ(ReadFileBytes(m_files / ("E\\" + row[0])).size(), 10u) << row[0];
+    }
+    EXPECT_EQ(ExpectedWalk(m_files / "E\\tree", "tree").size(), static_cast<size_t>(kept));
+}
 
 // The child's side of every case above: skipped unless started by one of them.
 TEST(KilledProgramChild, CarriesOutItsOrder) {

@@ -147,7 +147,7 @@ bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder
         return false;
     }
     const std::string held = ReadFileBytes(folder + "\\" + kHeldFile);
-    m_heldTransferred = held.empty() ? -1 : std::stoi(held);
+    m_heldCount = held.empty() ? -1 : std::stoi(held);
     return true;
 }
 
@@ -174,7 +174,20 @@ void RunChildOrder() {
     const ChildOrder order = Decode(Variable(kOrderVariable));
     std::atomic<int> reached{0};
     std::unique_ptr<ScopedTestHook> hook;
-    if (order.hold == HoldAt::kPlace) {
+    CTransferDlg* dialog = nullptr;
+    if (order.steps == Steps::kLongDrop) {
+        // The file follows the drop by itself (the journal's thread appends at least once a
+        // second): the child waits for it, then is held with the drop still going on.
+        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kScanStep, [&] {
+            if (++reached == order.nth) {
+                const int taken = dialog->m_items.Count();
+                EXPECT_TRUE(WaitUntil([&] { return dialog->m_journal.Records() >= taken; }));
+                WriteFileBytes(kHeldFile, std::to_string(dialog->m_journal.Records()));
+                Hold();
+            }
+            return false;
+        });
+    } else if (order.hold == HoldAt::kPlace) {
         hook = std::make_unique<ScopedTestHook>(order.place, [&] {
             if (++reached == order.nth) {
                 Hold();
@@ -183,7 +196,6 @@ void RunChildOrder() {
         });
     }
     ChildReporter reporter(order.hold == HoldAt::kInCopy);
-    CTransferDlg* dialog = nullptr;
     DialogThread thread([&] {
         dialog = new CTransferDlg(nullptr, &reporter);
         return dialog;
@@ -197,11 +209,15 @@ void RunChildOrder() {
     for (int i = 0; i < order.count; ++i) {
         paths.push_back(order.files + "\\" + FileName(i));
     }
+    if (order.steps == Steps::kLongDrop) {
+        paths = {order.files + "\\tree"};
+    }
     PostDrop(window, paths);
     thread.Sync();
     const HWND list = GetDlgItem(window, IDC_QUEUE_LIST);
     switch (order.steps) {
     case Steps::kDrop:
+    case Steps::kLongDrop:
         break;
     case Steps::kDropAndDelete:
         ListView_SetSelectionMark(list, 1);

@@ -18,6 +18,8 @@ enum class Steps {
     kDropAndDelete, // drops them, then Delete on row 1
     kDropAndRun,    // drops them, then Execute
     kDropAndClose,  // drops them, then closes the window
+    kLongDrop,      // drops the folder "tree" of the files' folder; held at its nth entry
+                    // once init.dat holds every item taken in by then
 };
 
 // Where the child is held besides the places of the test hooks: after its steps, or in the
@@ -50,14 +52,15 @@ public:
     bool StartAndWaitHeld(const std::string& folder, const ChildOrder& order);
     // Ends it at once and waits until it is gone.
     void Kill();
-    // What the child found where it was held in a copy: the transferred count.
-    int32_t HeldTransferred() const { return m_heldTransferred; }
+    // What the child found where it was held: in a copy, the transferred count; in a long
+    // drop, the records init.dat held.
+    int32_t HeldCount() const { return m_heldCount; }
     // The child's main window (held after its steps, it goes on answering), null if none.
     HWND MainWindow() const;
 
 private:
     ScopedHandle<KernelHandleTraits> m_process;
-    int32_t m_heldTransferred = -1;
+    int32_t m_heldCount = -1;
     DWORD m_processId = 0;
 };
 
