@@ -63,20 +63,9 @@ UINT CFile::Read(void* buffer, UINT count) {
 }
 
 void CFile::Write(const void* buffer, UINT count) {
-    WriteChecked(buffer, count, nullptr);
-}
-
-void CFile::WriteAt(ULONGLONG offset, const void* buffer, UINT count) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    WriteChecked(buffer, count, &at);
-}
-
-void CFile::WriteChecked(const void* buffer, UINT count, OVERLAPPED* at) {
     CheckOpen();
     DWORD done = 0;
-    if (!WriteFile(m_hFile, buffer, count, &done, at)) {
+    if (!WriteFile(m_hFile, buffer, count, &done, nullptr)) {
         ThrowLastError();
     }
     if (done != count) {

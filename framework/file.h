@@ -43,9 +43,6 @@ public:
     ULONGLONG GetLength() const;
     UINT Read(void* buffer, UINT count);
     void Write(const void* buffer, UINT count);
-    // Writes at `offset` in one call, for writers on several threads that share the handle;
-    // the file position is left where it ends.
-    void WriteAt(ULONGLONG offset, const void* buffer, UINT count);
     ULONGLONG Seek(LONGLONG offset, UINT from);
     void SeekToBegin() { Seek(0, begin); }
     void Flush();
@@ -58,7 +55,6 @@ public:
 
 private:
     [[noreturn]] void ThrowLastError() const;
-    void WriteChecked(const void* buffer, UINT count, OVERLAPPED* at);
     void CheckOpen() const;
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;

@@ -131,7 +131,10 @@ void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
         return;
     }
     try {
-        m_file.WriteAt(offset, bytes, count);
+        // Every write holds the lock, so the file position is ours; a seek and a write cost
+        // less than one positioned write here.
+        m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+        m_file.Write(bytes, count);
         m_dirty.store(true);
     } catch (const CFileException&) {
         m_active.store(false);

@@ -57,7 +57,10 @@ private:
     // second behind, and small chunks cost no write each.
     bool ProgressDue(const TransferItem& item) {
         const DWORD now = ::GetTickCount();
-        if (LoadTransferred(item) == 0 || (m_recorded && now - m_lastRecord < kProgressEveryMs)) {
+        const int32_t transferred = LoadTransferred(item);
+        // A whole file is recorded as carried out right after.
+        if (transferred == 0 || transferred == item.size ||
+            (m_recorded && now - m_lastRecord < kProgressEveryMs)) {
             return false;
         }
         m_recorded = true;
