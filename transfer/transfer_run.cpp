@@ -7,7 +7,8 @@
 // entries and the worker steps from entry to entry, never skipping or repeating one; the
 // worker holds a reference to the current item for the whole copy, so a Delete or an append
 // never frees or moves it. Of the window the worker knows only the button's handle, taken on
-// the window's thread before the worker starts.
+// the window's thread before the worker starts. The journal, when one is set, is told of each
+// item's steps on the worker thread and guards itself.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step sends WM_SETTEXT to the button, so every wait for the worker handles messages.
