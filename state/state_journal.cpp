@@ -169,7 +169,11 @@ void StateJournal::Follow(const StateHeader& header, const CString& destination)
             WriteAt(offsetof(StateHeader, destination), m_header.destination,
                     sizeof m_header.destination);
         }
-        m_writtenDestination = destination;
+        try {
+            m_writtenDestination = destination;
+        } catch (const std::bad_alloc&) {
+            // Written again at the next call: the text is the same.
+        }
     }
     if (m_items->Count() > 0) {
         ::SetEvent(m_wake.Get());

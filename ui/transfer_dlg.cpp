@@ -145,8 +145,7 @@ BOOL CTransferDlg::OnInitDialog() {
     } catch (const CFileException& error) {
         ShowQueueRows(queue); // what came in before a read failed is shown, as it is kept
         if (m_journal.File().IsOpen() || error.m_lOsError != ERROR_SHARING_VIOLATION) {
-            m_journal.Start(found, m_header, m_items);
-            m_run.SetJournal(&m_journal);
+            StartJournal(found); // a read that failed part-way: the rest stays in the file
             throw;
         }
         // Another program of this folder holds it: this one works on without it.
@@ -155,8 +154,7 @@ BOOL CTransferDlg::OnInitDialog() {
     }
     ShowQueueRows(queue);
     if (!m_unkept) {
-        m_journal.Start(found, m_header, m_items);
-        m_run.SetJournal(&m_journal);
+        StartJournal(found);
     }
     if (m_unloaded.count > 0) {
         ShowLoadShortage(m_hWnd, m_items.Count());
@@ -241,6 +239,13 @@ bool CTransferDlg::WaitForWorkerAndSave() {
         ReportFileException(*error, m_hWnd);
     }
     return AskEndWithoutSaving(m_hWnd);
+}
+
+void CTransferDlg::StartJournal(const LoadedFile& found) {
+    m_journal.Start(found, m_header, m_items);
+    if (m_journal.Active()) {
+        m_run.SetJournal(&m_journal);
+    }
 }
 
 void CTransferDlg::JournalQueue() {

@@ -67,6 +67,8 @@ private:
     // The whole save in place of the journal's file; false (the journal going on with the file
     // as it was) when it failed, with `error` set for a file error.
     bool SaveOverJournal(std::optional<CFileException>& error);
+    // The journal on the file the load left, and the run's items recorded in it.
+    void StartJournal(const LoadedFile& found);
     // The items taken in since the last time (soon), and the destination, into init.dat.
     void JournalQueue();
 

@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnUnkeptQueue) {
     ASSERT_NE(main, nullptr) << "the window did not open after the message";
     EXPECT_EQ(ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)), 0);
     EXPECT_EQ(ControlText(main, IDC_DESTINATION), "");
-    // Still a queue: items come in and a run carries them out.
+    // Still a queue: items come in as ever.
     WriteFileBytes(m_files / "a.txt", "abc");
     SendMessageA(GetDlgItem(main, IDC_DESTINATION), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>((m_files / "E").c_str()));
