@@ -50,6 +50,8 @@ void StateJournal::StartThread() {
     m_active.store(true);
     m_thread.Reset(::CreateThread(nullptr, kThreadStack, JournalThread, this,
                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    // Its appends may take a processor for seconds after a huge drop: the window goes first.
+    ::SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
 void StateJournal::Reopen() {
@@ -209,21 +211,23 @@ void StateJournal::AppendPending() {
             WriteAt(0, &first, sizeof first);
             m_hasHeader = true;
         }
+        // Only the items are taken under the list's lock, so intake is never kept waiting
+        // while the records are built; removals wait for ours, so the items stay alive.
         owners.clear();
         int looked = 0;
         m_items->ForEach(m_journaled, m_journaled + static_cast<int>(batch.size()) - 1,
                          [&](int, const QueuedItem& item) {
                              ++looked;
-                             if (IsFinished(item)) {
-                                 return; // carried out before it was ever recorded
+                             if (!IsFinished(item)) { // else carried out before it was recorded
+                                 owners.push_back(const_cast<QueuedItem*>(&item));
                              }
-                             TransferItem& record = batch[owners.size()];
-                             item.ToRecord(record);
-                             if (&item == m_inFlight) {
-                                 record.transferred = kInFlight;
-                             }
-                             owners.push_back(const_cast<QueuedItem*>(&item));
                          });
+        for (size_t i = 0; i < owners.size(); ++i) {
+            owners[i]->ToRecord(batch[i]);
+            if (owners[i] == m_inFlight) {
+                batch[i].transferred = kInFlight;
+            }
+        }
         if (!owners.empty()) {
             WriteAt(RecordAt(m_records), batch.data(),
                     static_cast<UINT>(owners.size() * sizeof(TransferItem)));
