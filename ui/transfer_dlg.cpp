@@ -365,7 +365,8 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     JournalQueue(); // also during a long drop, whose scan lets the tick in
     QueueView queue = Queue();
-    if (m_run.TakeEnded()) {
+    // No box holds up the session's end: the end is announced if the session goes on.
+    if (!m_sessionEnding && m_run.TakeEnded()) {
         m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {

@@ -305,6 +305,9 @@ TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
     const int32_t stoppedAt = Transferred(1);
     EXPECT_LT(stoppedAt, kLongLength);
     EXPECT_FALSE(FileExists(m_files / "dest\\c.txt")) << "carried out after the announcement";
+    // No box holds the session's end up: the run's end is not announced meanwhile.
+    Tick();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
 
     // Nothing starts until the session's end is called off or done.
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
