@@ -12,6 +12,11 @@ namespace {
 
 constexpr size_t kBatchRecords = 256;
 constexpr DWORD kFlushEveryMs = 1000;
+// A burst of appends (a huge drop writes 160 MB a second) is left to the system's own
+// write-back for a while: flushing it at once would keep the disk, and every thread waiting
+// on the system for it, busy for as long as the drop lasts.
+constexpr size_t kBurstBytes = 4u << 20;
+constexpr DWORD kBurstFlushAfterMs = 30000;
 constexpr SIZE_T kThreadStack = 64u << 10;
 
 ULONGLONG RecordAt(int32_t slot) {
@@ -87,14 +92,14 @@ void StateJournal::Close() {
     if (!m_file.IsOpen()) {
         return;
     }
+    // No flush: the save that follows replaces the file, and the system writes back what a
+    // process that ends leaves in its cache.
     try {
-        if (m_dirty.exchange(false)) {
-            m_file.Flush();
-        }
         m_file.Close();
     } catch (const CFileException&) {
         // The close's save writes the whole file anew and reports its own failure.
     }
+    m_unflushed.store(0);
 }
 
 DWORD WINAPI StateJournal::JournalThread(LPVOID self) {
@@ -112,9 +117,12 @@ void StateJournal::JournalLoop() {
         }
         AppendPending();
         const DWORD now = ::GetTickCount();
-        if (now - lastFlush < kFlushEveryMs || !m_dirty.exchange(false)) {
+        const size_t unflushed = m_unflushed.load();
+        if (unflushed == 0 || now - lastFlush < kFlushEveryMs ||
+            (unflushed > kBurstBytes && now - lastFlush < kBurstFlushAfterMs)) {
             continue;
         }
+        m_unflushed.fetch_sub(unflushed);
         lastFlush = now;
         try {
             m_file.Flush(); // the handle stays open until this thread has ended
@@ -137,7 +145,7 @@ void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
         // less than one positioned write here.
         m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
         m_file.Write(bytes, count);
-        m_dirty.store(true);
+        m_unflushed.fetch_add(count);
     } catch (const CFileException&) {
         m_active.store(false);
     } catch (const std::bad_alloc&) {

@@ -8,7 +8,8 @@
 // - an item finished or removed: its record marked finished in place.
 // The close's whole save then writes the file anew, compacted. Writes reach the system at once
 // (a process that ends keeps them); the journal's own thread appends the records of new items
-// (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second.
+// (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second,
+// a burst of appends only after the system has had time to write most of it back itself.
 // A write that fails stops the journal; the close's save still follows.
 // Threads: the window's thread asks for appends, removes, writes the destination and closes;
 // the worker records its item's steps (ItemJournal); the journal's thread appends and
@@ -83,7 +84,7 @@ private:
     int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
     CString m_writtenDestination;           // window's thread
 
-    std::atomic<bool> m_dirty{false}; // written since the last flush
+    std::atomic<size_t> m_unflushed{0}; // bytes written since the last flush
     EventHandle m_stop;
     EventHandle m_wake;
     ThreadHandle m_thread;
