@@ -5,7 +5,6 @@
 #include "state/state_file.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/close_question.h"
-#include "ui/state_held_box.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -152,17 +151,8 @@ TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnUnkeptQueue) {
     const HANDLE held = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    m_thread = std::make_unique<DialogThread>([this] {
-        m_dialog = new CTransferDlg;
-        return m_dialog;
-    });
-    // The box comes first, while set-up still runs.
-    const HWND box = FindMessageBox(kStateHeldCaption);
-    ASSERT_NE(box, nullptr) << "no message that another program holds init.dat";
-    EXPECT_EQ(MessageBoxText(box), kStateHeldText);
-    EXPECT_TRUE(PressOk(box));
-    const HWND main = FindMessageBox("青亀");
-    ASSERT_NE(main, nullptr) << "the window did not open after the message";
+    const HWND main = OpenWhereStateIsHeld();
+    ASSERT_NE(main, nullptr);
     EXPECT_EQ(ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)), 0);
     EXPECT_EQ(ControlText(main, IDC_DESTINATION), "");
     // Still a queue: items come in as ever.

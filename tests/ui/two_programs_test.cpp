@@ -6,7 +6,6 @@
 #include "state/state_file.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
-#include "ui/state_held_box.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -54,15 +53,7 @@ TEST_F(MainWindowTest, TwoProgramsInOneFolderLeaveAWholeStateFileWhateverTheirCl
         const HWND firstWindow = first.MainWindow();
         ASSERT_NE(firstWindow, nullptr);
 
-        m_thread = std::make_unique<DialogThread>([this] {
-            m_dialog = new CTransferDlg;
-            return m_dialog;
-        });
-        const HWND box = FindMessageBox(kStateHeldCaption);
-        ASSERT_NE(box, nullptr) << "the second program did not say init.dat is held";
-        EXPECT_EQ(MessageBoxText(box), kStateHeldText);
-        EXPECT_TRUE(PressOk(box));
-        const HWND second = FindMessageBox("青亀");
+        const HWND second = OpenWhereStateIsHeld();
         ASSERT_NE(second, nullptr);
         SendMessageA(GetDlgItem(second, IDC_DESTINATION), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>((m_files / "F").c_str()));
