@@ -1,5 +1,6 @@
-// StateJournal: keeps "init.dat" in step with the queue while the program runs, so a crash, a
-// kill or a power cut loses no queued item and never has a finished one carried out again.
+// StateJournal: keeps "init.dat" in step with the queue while the program runs, so a crash or
+// a kill loses no queued item and never has a finished one carried out again, and a power cut
+// only what the last second changed (after a huge drop, the last half minute).
 // The file is held open (without sharing) from the load to the close; every change is made in
 // place, within the file's layout, in an order that leaves a file every build loads whatever
 // the instant the process ends:
@@ -53,7 +54,7 @@ public:
     void AppendNow();
     // Removes list entry `index` through `remove`, with its record marked finished first.
     void Remove(int index, const std::function<void()>& remove);
-    // Flushes and closes the file, for the close's save, which replaces it.
+    // Closes the file, for the close's save, which replaces it.
     void Close();
     // After a save that failed, the file as it was: the journal goes on with it.
     void Reopen();
