@@ -132,6 +132,7 @@ private:
     static constexpr UINT kSaveRounds = WM_APP + 90;
 
     void SaveRounds() {
+        m_journal.Close(); // as the close does: the save replaces the file the journal holds
         for (int round = 0; round < kRounds && !saveFailed; ++round) {
             plainWriteMs.push_back(PlainWriteMs("plain.dat", m_count));
             try {

@@ -50,6 +50,18 @@ protected:                    \
         OnTimer(static_cast<UINT_PTR>(wParam));      \
         return IsMsgHandled();                       \
     }
+// BOOL OnQueryEndSession()
+#define ON_WM_QUERYENDSESSION()                      \
+    if (message == WM_QUERYENDSESSION) {             \
+        result = OnQueryEndSession();                \
+        return IsMsgHandled();                       \
+    }
+// void OnEndSession(BOOL ending)
+#define ON_WM_ENDSESSION()                           \
+    if (message == WM_ENDSESSION) {                  \
+        OnEndSession(static_cast<BOOL>(wParam));     \
+        return IsMsgHandled();                       \
+    }
 // void handler()
 #define ON_BN_CLICKED(id, handler)                                                      \
     if (message == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == BN_CLICKED) { \

@@ -1,10 +1,10 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
 // whatever the speed of the machine: have a folder scan look at its messages at an entry
-// where its pacing would skip the look; act on the worker as a run takes up an item. (A copy
-// is held through the run's reporter instead.)
-// And one place where a test stands in for a fault this machine cannot produce: a disk that
-// fails a file's write-back. The program installs no hook; a place without one costs an
-// atomic load.
+// where its pacing would skip the look; act on the worker as a run takes up an item; hold a
+// run or a save at an instant where a test ends the process. (A copy is held through the run's
+// reporter instead.) And places where a test stands in for a fault this machine cannot
+// produce: a disk that fails a file's write-back or a read. The program installs no hook; a
+// place without one costs an atomic load.
 #pragma once
 
 namespace test_hooks {
@@ -13,6 +13,13 @@ enum class Place {
     kScanStep,       // a folder scan is between two entries; true: look at the messages now
     kCopyWrittenOut, // a copy has written every byte; true: its flush and close fail
     kRunStep,        // a run is about to carry out an item; the answer is not looked at
+    kMoveRenaming,   // a move is recorded in flight and about to rename
+    kMoveRenamed,    // a move has renamed and is not yet recorded carried out
+    kMoveDeleting,   // a move's copy is recorded carried out, its source not yet deleted
+    kItemSettled,    // the worker has recorded an item's outcome and goes on to the next
+    kStateSaveWritten, // a save has written its temporary file, not yet put in place; true:
+                       // memory runs out there
+    kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
     kCount
 };
 

@@ -5,7 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "framework/test_hooks.h"
 #include "state/field_text.h"
+#include "state/record_marks.h"
 #include "state/staged_file.h"
 
 namespace {
@@ -31,22 +33,42 @@ ULONGLONG RecordOffset(size_t index) {
     return sizeof(StateHeader) + static_cast<ULONGLONG>(index) * sizeof(TransferItem);
 }
 
-// Appends the records of the file from its current position, counting them in `appended`.
-// Throws std::bad_alloc when memory runs out, with the records read so far in the list.
-void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& appended) {
+// Appends the records of the file from its current position that are still to do, each with
+// its slot, counting in `taken` the records read and dealt with. Throws std::bad_alloc when
+// memory runs out, and CFileException when a read fails, with the records before it taken.
+void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& taken) {
     items.Reserve(static_cast<int>(present));
     std::vector<TransferItem> batch(std::min(present, kBatchRecords));
-    size_t remaining = present;
-    while (remaining > 0) {
-        const size_t wanted = std::min(remaining, batch.size());
+    std::vector<int32_t> slots(batch.size());
+    while (taken < present) {
+        const size_t wanted = std::min(present - taken, batch.size());
+        if (test_hooks::Reach(test_hooks::Place::kStateRead)) {
+            CFileException::ThrowOsError(ERROR_CRC, kStateFileName);
+        }
         const UINT bytes =
             file.Read(batch.data(), static_cast<UINT>(wanted * sizeof(TransferItem)));
         const size_t whole = bytes / sizeof(TransferItem);
-        items.AppendAll(batch.data(), whole, appended); // each string ended within its field
+        // Records done are left out: the batch keeps only those to do, in order.
+        size_t kept = 0;
+        for (size_t i = 0; i < whole; ++i) {
+            if (SettleRecord(batch[i]) == RecordState::kToDo) {
+                if (kept != i) {
+                    batch[kept] = batch[i];
+                }
+                slots[kept++] = static_cast<int32_t>(taken + i);
+            }
+        }
+        size_t appended = 0;
+        try {
+            items.AppendAll(batch.data(), kept, appended, slots.data()); // strings ended in fields
+        } catch (const std::bad_alloc&) {
+            taken = static_cast<size_t>(slots[appended]);
+            throw;
+        }
+        taken += whole;
         if (whole < wanted) {
             break; // the file ended inside a record
         }
-        remaining -= whole;
     }
 }
 
@@ -80,9 +102,16 @@ int32_t CopyUnloadedRecords(const UnloadedRecords& unloaded, StagedFile& target,
 } // namespace
 
 void LoadState(CFile& file, StateHeader& header, CString& destination, TransferList& items,
-               UnloadedRecords& unloaded) {
+               UnloadedRecords& unloaded, LoadedFile* found) {
     unloaded = UnloadedRecords{};
-    file.Open(kStateFileName, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead);
+    LoadedFile local;
+    LoadedFile& result = found != nullptr ? *found : local;
+    result = LoadedFile{};
+    constexpr UINT kOpenAlways = CFile::modeCreate | CFile::modeNoTruncate;
+    result.writable = file.Open(kStateFileName, kOpenAlways | CFile::modeReadWrite) != FALSE;
+    if (!result.writable && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        file.Open(kStateFileName, kOpenAlways | CFile::modeRead); // read-only: loaded all the same
+    }
     const ULONGLONG length = file.GetLength();
     if (length < sizeof(StateHeader)) {
         return; // empty, or too short to hold a header: nothing in it can be trusted
@@ -92,17 +121,25 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, TransferL
         return;
     }
     header = read;
+    result.hasHeader = true;
     destination =
         CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
 
     const size_t present = RecordsPresent(header.count, length);
-    size_t appended = 0;
+    result.records = static_cast<int32_t>(present);
+    size_t taken = 0;
+    // The rest stays in the file, to be saved again after the items that came in.
+    const auto leaveTheRest = [&] {
+        unloaded.offset = RecordOffset(taken);
+        unloaded.count = static_cast<int32_t>(present - taken);
+    };
     try {
-        AppendRecords(file, present, items, appended);
+        AppendRecords(file, present, items, taken);
     } catch (const std::bad_alloc&) {
-        // The rest stays in the file, to be saved again after the items that came in.
-        unloaded.offset = RecordOffset(appended);
-        unloaded.count = static_cast<int32_t>(present - appended);
+        leaveTheRest();
+    } catch (const CFileException&) {
+        leaveTheRest();
+        throw;
     }
 }
 
@@ -140,6 +177,9 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
         header.count = written + kept;
         staged.File().SeekToBegin();
         staged.Write(&header, sizeof header);
+        if (test_hooks::Reach(test_hooks::Place::kStateSaveWritten)) {
+            throw std::bad_alloc(); // a test's stand-in for memory running out here
+        }
         staged.Commit();
         unloaded.offset = RecordOffset(static_cast<size_t>(written));
         unloaded.count = kept;

@@ -33,15 +33,25 @@ struct UnloadedRecords {
     int32_t count = 0;
 };
 
+// What a load found in "init.dat", for the journal that goes on writing it.
+struct LoadedFile {
+    bool writable = false;  // opened for writing too
+    bool hasHeader = false; // a whole header was read
+    int32_t records = 0;    // whole records the file holds, loaded or not
+};
+
 // Fills the header buffer, the destination and the queue from "init.dat" (created empty
 // when missing, never truncated); the caller shows the rows. `file` stays open for the
-// caller. A damaged file gives only what it really holds: no header when shorter than one,
-// whole records up to the header's count, every string ended within its field. When memory
-// runs out the load stops at that record and `unloaded` says which records were left in the
-// file (count 0 when every record came in). Throws CFileException when the file can be
-// neither opened nor created.
+// caller, for writing too unless that is refused. A damaged file gives only what it really
+// holds: no header when shorter than one, whole records up to the header's count, every
+// string ended within its field. Records marked finished in place are left out; a move
+// marked in flight is settled by looking at its source and target. Each item carries the
+// slot of its record. When memory runs out, or a read fails, the load stops at that record
+// and `unloaded` says which records were left in the file (count 0 when every record came
+// in); a failed read is then thrown on. Throws CFileException when the file can be neither
+// opened nor created.
 void LoadState(CFile& file, StateHeader& header, CString& destination, TransferList& items,
-               UnloadedRecords& unloaded);
+               UnloadedRecords& unloaded, LoadedFile* found = nullptr);
 
 // Writes the header buffer (destination, name, value and count updated), the unfinished
 // items and then the unloaded records, copied from the previous file, to "init.dat" in one

@@ -80,6 +80,9 @@ public:
     // refresh's count of when it was taken (window's thread only).
     int32_t shownTransferred;
     uint32_t shownGeneration = 0;
+    // Which record of the state file stands for it, -1 for none (guarded by the state
+    // journal's lock once the journal runs).
+    int32_t stateSlot = -1;
 
 private:
     QueuedItem(const TransferItem& record, SharedDestination& destination, size_t sourceLength,

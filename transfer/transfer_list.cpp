@@ -54,10 +54,14 @@ void TransferList::Append(const TransferItem& item) {
     AppendAll(&item, 1, appended);
 }
 
-void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended) {
+void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended,
+                             const int32_t* slots) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (size_t i = 0; i < count; ++i) {
         Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
+        if (slots != nullptr) {
+            entry->stateSlot = slots[i];
+        }
         m_entries.push_back(std::move(entry));
         m_entries.back()->JoinSums(m_sums);
         m_count.store(static_cast<int32_t>(m_entries.size()));

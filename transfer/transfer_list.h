@@ -28,9 +28,11 @@ public:
 
     // Throws std::bad_alloc when memory runs out; the list is then as it was.
     void Append(const TransferItem& item);
-    // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in.
-    // Throws std::bad_alloc when memory runs out, with the records before it appended.
-    void AppendAll(const TransferItem* records, size_t count, size_t& appended);
+    // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in,
+    // each with the state slot of the same index when `slots` is given. Throws std::bad_alloc
+    // when memory runs out, with the records before it appended.
+    void AppendAll(const TransferItem* records, size_t count, size_t& appended,
+                   const int32_t* slots = nullptr);
     void Remove(int index);        // later items move down by one; ignored when out of range
     Entry At(int index) const;     // null when out of range
     int Count() const { return m_count.load(); }

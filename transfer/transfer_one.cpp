@@ -9,6 +9,7 @@
 #include "framework/mbcs_path.h"
 #include "framework/system_path.h"
 #include "framework/wide_file.h"
+#include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
@@ -113,7 +114,11 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     }
     if (copied) {
         folder.Proven();
+        // Recorded first: a process that ends between the two steps leaves the file in both
+        // places, and a record that the next run passes over, never a move that fails.
+        run.reporter.CarriedOut(item);
         if (move) {
+            test_hooks::Reach(test_hooks::Place::kMoveDeleting);
             wide_file::Delete(item.source); // a source that cannot be deleted is not reported
         }
         return TransferOutcome::kCarriedOut;
@@ -161,6 +166,10 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     if (item.mode != kModeMove) {
         return CopyAndMaybeDelete(item, target, folder, run, false);
     }
+    // A rename is whole or not at all: recorded in flight before it, the item tells whoever
+    // finds it so later to look at its source and target.
+    run.reporter.RenameComing(item);
+    test_hooks::Reach(test_hooks::Place::kMoveRenaming);
     BOOL renamed = wide_file::Rename(item.source, target, 0);
     if (!renamed && folder.WalkAgainAfter(::GetLastError())) {
         renamed = wide_file::Rename(item.source, target, 0);
@@ -168,6 +177,8 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     if (renamed) {
         folder.Proven();
         StoreTransferred(item, item.size);
+        test_hooks::Reach(test_hooks::Place::kMoveRenamed);
+        run.reporter.CarriedOut(item);
         return TransferOutcome::kCarriedOut;
     }
     return CopyAndMaybeDelete(item, target, folder, run, true);

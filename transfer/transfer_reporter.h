@@ -23,4 +23,11 @@ public:
     // windows read `transferred` once a second instead, so the program does nothing here;
     // tests use it to act while a copy is certainly under way.
     virtual void CopyProgressed(const TransferItem&) {}
+
+    // On the worker thread, at the two instants a record kept of the queue must follow: a
+    // move is about to rename (it is then in flight until the item is carried out or fails),
+    // and the item is carried out (for a move by copy, before its source is deleted, so the
+    // record says so first).
+    virtual void RenameComing(const TransferItem&) {}
+    virtual void CarriedOut(const TransferItem&) {}
 };

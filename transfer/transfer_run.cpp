@@ -7,6 +7,8 @@
 // entries and the worker steps from entry to entry, never skipping or repeating one; the
 // worker holds a reference to the current item for the whole copy, so a Delete or an append
 // never frees or moves it. The run knows no window: its start and end go to the observer.
+// The journal, when one is set, is told of each item's steps on the worker thread and guards
+// itself.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step hands the end to the window's thread, so every wait for the worker handles
@@ -24,22 +26,59 @@ namespace {
 
 // The worker copies from a record built for the queued item (the copy's paths). Each chunk's
 // count goes on into the queued item, which the window's refresh reads, before the run's
-// reporter hears of it.
+// reporter hears of it; the journal, when there is one, hears of the item's steps too.
 class QueuedProgress : public TransferReporter {
 public:
-    QueuedProgress(QueuedItem& queued, TransferReporter& next) : m_queued(queued), m_next(next) {}
+    QueuedProgress(QueuedItem& queued, TransferReporter& next, ItemJournal* journal)
+        : m_queued(queued), m_next(next), m_journal(journal) {}
 
     void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
     void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
     void MemoryShort(const TransferItem& item) override { m_next.MemoryShort(item); }
     void CopyProgressed(const TransferItem& item) override {
         m_queued.StoreTransferred(LoadTransferred(item));
+        if (m_journal != nullptr && ProgressDue(item)) {
+            m_journal->Progressed(m_queued);
+        }
         m_next.CopyProgressed(item);
+    }
+    void RenameComing(const TransferItem& item) override {
+        if (m_journal != nullptr) {
+            m_journal->RenameComing(m_queued);
+        }
+        m_next.RenameComing(item);
+    }
+    void CarriedOut(const TransferItem& item) override {
+        m_queued.StoreTransferred(LoadTransferred(item));
+        m_queued.carriedOut.store(true);
+        if (m_journal != nullptr) {
+            m_journal->Settled(m_queued);
+        }
+        m_next.CarriedOut(item);
     }
 
 private:
+    // The first bytes of a copy at once, then at most twice a second: the record is never a
+    // second behind, and small chunks cost no write each.
+    bool ProgressDue(const TransferItem& item) {
+        const DWORD now = ::GetTickCount();
+        const int32_t transferred = LoadTransferred(item);
+        // A whole file is recorded as carried out right after.
+        if (transferred == 0 || transferred == item.size ||
+            (m_recorded && now - m_lastRecord < kProgressEveryMs)) {
+            return false;
+        }
+        m_recorded = true;
+        m_lastRecord = now;
+        return true;
+    }
+    static constexpr DWORD kProgressEveryMs = 500;
+
     QueuedItem& m_queued;
     TransferReporter& m_next;
+    ItemJournal* m_journal;
+    bool m_recorded = false;
+    DWORD m_lastRecord = 0;
 };
 
 // A step that runs out of memory ends the run as a failed copy does: reported, with the item
@@ -70,6 +109,10 @@ TransferRun::~TransferRun() {
     m_running.store(0);
     SetCancel(1);
     WaitForWorker();
+}
+
+void TransferRun::SetJournal(ItemJournal* journal) {
+    m_journal = journal;
 }
 
 void TransferRun::SetIdle() {
@@ -187,15 +230,21 @@ void TransferRun::Work() {
             continue;
         }
         TransferItem record = entry->Record(); // entry held meanwhile
-        QueuedProgress progress(*entry, m_reporter);
+        QueuedProgress progress(*entry, m_reporter, m_journal);
         RunContext context{m_cancel, m_folders, progress};
         const TransferOutcome outcome = CarryOutWithinMemory(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
-        } else if (outcome == TransferOutcome::kFailed) {
-            m_running.store(0);
+        } else {
+            if (m_journal != nullptr) {
+                m_journal->Settled(*entry); // a carried-out item was recorded on the way
+            }
+            if (outcome == TransferOutcome::kFailed) {
+                m_running.store(0);
+            }
         }
+        test_hooks::Reach(test_hooks::Place::kItemSettled);
         if (m_running.load() == 0) {
             break;
         }

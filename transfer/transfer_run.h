@@ -9,6 +9,7 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
+#include "transfer/item_journal.h"
 #include "transfer/known_folders.h"
 #include "transfer/run_observer.h"
 #include "transfer/transfer_list.h"
@@ -29,6 +30,9 @@ public:
 
     // The window's set-up: not running, cancel clear, no run.
     void SetIdle();
+    // Where the workers from now on record each item's steps; none when null. Set while no
+    // worker runs.
+    void SetJournal(ItemJournal* journal);
 
     // Execute pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
@@ -71,6 +75,7 @@ private:
     TransferList& m_items;
     TransferReporter& m_reporter;
     RunObserver& m_observer;
+    ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
     KnownFolders m_folders; // worker only
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref

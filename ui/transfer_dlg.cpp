@@ -18,6 +18,7 @@
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 #include "ui/close_question.h"
+#include "ui/state_held_box.h"
 
 namespace {
 
@@ -52,6 +53,18 @@ public:
 
 private:
     int& m_depth;
+};
+
+// Raises a flag for as long as a handler runs, however it ends.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~RaisedFlag() { m_flag = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& m_flag;
 };
 
 // Opens the folder browser on the folder in the buffer it was given.
@@ -90,6 +103,8 @@ BEGIN_MESSAGE_MAP(CTransferDlg, CDialog)
     ON_BN_CLICKED(IDC_SHRINK, OnShrink)
     ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
     ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
+    ON_WM_QUERYENDSESSION()
+    ON_WM_ENDSESSION()
 END_MESSAGE_MAP()
 
 BOOL CTransferDlg::OnInitDialog() {
@@ -122,16 +137,26 @@ BOOL CTransferDlg::OnInitDialog() {
                             kColumns[column].width);
     }
 
-    // Open until set-up ends; a file error abandons the rest of the set-up.
-    CFile stateFile;
+    // Held open from here to the close, so init.dat follows the queue and no second program
+    // in this folder writes it meanwhile. A file error abandons the rest of the set-up.
     QueueView queue = Queue();
+    LoadedFile found;
     try {
-        LoadState(stateFile, m_header, m_destination, m_items, m_unloaded);
-    } catch (const CFileException&) {
+        LoadState(m_journal.File(), m_header, m_destination, m_items, m_unloaded, &found);
+    } catch (const CFileException& error) {
         ShowQueueRows(queue); // what came in before a read failed is shown, as it is kept
-        throw;
+        if (m_journal.File().IsOpen() || error.m_lOsError != ERROR_SHARING_VIOLATION) {
+            StartJournal(found); // a read that failed part-way: the rest stays in the file
+            throw;
+        }
+        // Another program of this folder holds it: this one works on without it.
+        m_unkept = true;
+        ShowStateHeld(m_hWnd);
     }
     ShowQueueRows(queue);
+    if (!m_unkept) {
+        StartJournal(found);
+    }
     if (m_unloaded.count > 0) {
         ShowLoadShortage(m_hWnd, m_items.Count());
     }
@@ -159,9 +184,11 @@ void CTransferDlg::OnCancel() {
         m_closePending = true;
         return;
     }
-    m_closing = true;
-    const bool end = WaitForWorkerAndSave();
-    m_closing = false;
+    bool end = false;
+    {
+        const RaisedFlag closing(m_closing);
+        end = WaitForWorkerAndSave();
+    }
     if (end) {
         CDialog::OnCancel();
     }
@@ -177,6 +204,24 @@ void CTransferDlg::SaveWithRoom() {
     }
 }
 
+bool CTransferDlg::SaveOverJournal(std::optional<CFileException>& error) {
+    if (m_unkept) {
+        return true; // another program keeps this folder's queue
+    }
+    m_journal.Close(); // the save replaces the file the journal holds
+    try {
+        SaveWithRoom();
+        return true;
+    } catch (const CFileException& failed) {
+        error = failed;
+    } catch (const std::bad_alloc&) {
+        // Still no room after the reserve: the file keeps what the journal writes.
+    }
+    m_journal.Reopen();
+    m_journal.AppendNow(); // whatever the user chooses now, the file holds the queue
+    return false;
+}
+
 bool CTransferDlg::WaitForWorkerAndSave() {
     if (m_run.WorkerActive()) {
         // A stopped worker still uses the list and the button: it must end before we do.
@@ -185,14 +230,50 @@ bool CTransferDlg::WaitForWorkerAndSave() {
             return false;  // a new run was started while we waited
         }
     }
-    try {
-        SaveWithRoom();
+    std::optional<CFileException> error;
+    if (SaveOverJournal(error)) {
         return true;
-    } catch (const CFileException& error) {
-        // The standard box as for any file error, then the user may still end the program:
-        // a save that keeps failing must not keep the window forever.
-        ReportFileException(error, m_hWnd);
-        return AskEndWithoutSaving(m_hWnd);
+    }
+    // The standard box as for any file error, then the user may still end the program:
+    // a save that keeps failing must not keep the window forever.
+    if (error) {
+        ReportFileException(*error, m_hWnd);
+    }
+    return AskEndWithoutSaving(m_hWnd);
+}
+
+void CTransferDlg::StartJournal(const LoadedFile& found) {
+    m_journal.Start(found, m_header, m_items);
+    if (m_journal.Active()) {
+        m_run.SetJournal(&m_journal);
+    }
+}
+
+void CTransferDlg::JournalQueue() {
+    m_journal.Follow(m_header, m_destination);
+}
+
+BOOL CTransferDlg::OnQueryEndSession() {
+    // Nothing is carried out after the announcement: the run stops as Stop does (a copy
+    // within one chunk), and every item is in init.dat before the session may end.
+    m_sessionEnding = true;
+    if (m_run.IsRunning()) {
+        m_run.Stop();
+    }
+    m_run.WaitForWorker();
+    JournalQueue();
+    m_journal.AppendNow();
+    return TRUE;
+}
+
+void CTransferDlg::OnEndSession(BOOL ending) {
+    if (!ending) {
+        m_sessionEnding = false; // the session goes on, and so do we
+        return;
+    }
+    std::optional<CFileException> error;
+    if (!m_run.WorkerActive() && SaveOverJournal(error)) {
+        CDialog::OnCancel();
     }
 }
 
@@ -231,6 +312,7 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
         const DropInProgress inDrop(m_dropDepth);
         try {
             passOn = TakeDrop(window, drop);
+            JournalQueue();
         } catch (const CFileException& error) {
             if (m_dropDepth > 1 || !m_closePending) {
                 throw;
@@ -272,6 +354,9 @@ void CTransferDlg::OnBrowse() {
 }
 
 void CTransferDlg::OnExecute() {
+    if (m_sessionEnding && !m_run.IsRunning()) {
+        return; // the session is ending: no new run
+    }
     UpdateData(TRUE);
     m_run.ExecutePressed();
     UpdateData(FALSE);
@@ -279,8 +364,10 @@ void CTransferDlg::OnExecute() {
 
 void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
+    JournalQueue(); // also during a long drop, whose scan lets the tick in
     QueueView queue = Queue();
-    if (m_run.TakeEnded()) {
+    // No box holds up the session's end: the end is announced if the session goes on.
+    if (!m_sessionEnding && m_run.TakeEnded()) {
         m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
@@ -317,7 +404,7 @@ void CTransferDlg::OnListKeyDown(NMHDR* header, LRESULT* result) {
         const int mark = m_list.GetSelectionMark();
         if (mark != -1) {
             QueueView queue = Queue();
-            RemoveQueueRow(queue, mark);
+            m_journal.Remove(mark, [&] { RemoveQueueRow(queue, mark); });
             m_refresh.RowRemoved(mark);
         }
     }

@@ -2,10 +2,13 @@
 // header, and routes every user action to the code that handles it.
 #pragma once
 
+#include <optional>
+
 #include "framework/dialog.h"
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
+#include "state/state_journal.h"
 #include "view/queue_refresh.h"
 #include "view/queue_view.h"
 #include "transfer/transfer_list.h"
@@ -29,6 +32,7 @@ public:
     int m_copyFlag = 0;    // 1 = copy, 0 = move
     MessageBoxReporter m_errorBoxes;
     ExecuteButton m_executeButton;  // the run's start and end on the Execute button
+    StateJournal m_journal;  // init.dat kept in step with the queue; outlives the worker
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};
@@ -53,6 +57,8 @@ protected:
     void OnListKeyDown(NMHDR* header, LRESULT* result);
     // The owner-data list view asks for every text it shows.
     void OnListGetDispInfo(NMHDR* header, LRESULT* result);
+    BOOL OnQueryEndSession();
+    void OnEndSession(BOOL ending);
 
 private:
     // Waits for a stopped worker, then saves; true when the window may end (saved, or the
@@ -60,8 +66,17 @@ private:
     bool WaitForWorkerAndSave();
     // SaveState, tried once more with the emergency reserve given back when memory is short.
     void SaveWithRoom();
+    // The whole save in place of the journal's file; false (the journal going on with the file
+    // as it was) when it failed, with `error` set for a file error.
+    bool SaveOverJournal(std::optional<CFileException>& error);
+    // The journal on the file the load left, and the run's items recorded in it.
+    void StartJournal(const LoadedFile& found);
+    // The items taken in since the last time (soon), and the destination, into init.dat.
+    void JournalQueue();
 
     bool m_closing = false;       // a close is waiting for a stopped worker or the user
+    bool m_unkept = false;        // another program holds init.dat: this queue is not kept
+    bool m_sessionEnding = false; // the session's end is announced: nothing more is started
     int m_dropDepth = 0;          // drops in progress, nested ones included
     bool m_closePending = false;  // a close waits for the outermost drop to end
     QueueRefresh m_refresh;       // the one-second refresh's memory between ticks

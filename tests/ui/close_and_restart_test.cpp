@@ -1,4 +1,5 @@
 // Closing saves the destination and the unfinished items; the next start shows them again.
+#include <atomic>
 #include <cstring>
 
 #include "state/state_file.h"
@@ -95,8 +96,9 @@ TEST_F(MainWindowTest, FirstStartCreatesAnEmptyStateFileAndAnEmptyCloseSavesOnly
 TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
     Open();
     AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
-    // Another program holds the state file open: creating it fails.
-    const HANDLE held = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, 0, nullptr,
+    // Another program holds the file the save writes first: creating it fails.
+    WriteFileBytes(m_folder / "init.dat.tmp", "");
+    const HANDLE held = CreateFileA((m_folder / "init.dat.tmp").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     PostClose(Window());
@@ -115,30 +117,54 @@ TEST_F(MainWindowTest, FailedSaveReportsTheErrorAndKeepsTheWindow) {
               sizeof(StateHeader) + sizeof(TransferItem));
 }
 
-// A state file that can be neither opened nor created: the standard file-error box, then the
-// window opens all the same, with an empty list and an empty destination.
-TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnEmptyWindow) {
+// A close whose save runs out of memory twice, the retry with the reserve given back
+// included (a test hook stands in for the shortage, which cannot be made to come at that
+// instant): the question, and a later close is not refused but saves.
+TEST_F(MainWindowTest, CloseWhoseSaveRunsShortTwiceLetsALaterCloseSave) {
+    Open();
+    AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
+    {
+        std::atomic<int> saves{0};
+        ScopedTestHook shortage(test_hooks::Place::kStateSaveWritten, [&] {
+            ++saves;
+            return true;
+        });
+        PostClose(Window());
+        const HWND question = FindMessageBox(kEndWithoutSavingCaption);
+        ASSERT_NE(question, nullptr) << "no question whether to end without saving";
+        EXPECT_TRUE(PressButton(question, IDNO));
+        Sync();
+        EXPECT_FALSE(m_thread->Ended());
+        EXPECT_EQ(saves.load(), 2);
+    }
+    CloseAndWait();
+    const std::string saved = ReadFileBytes(m_folder / "init.dat");
+    ASSERT_EQ(saved.size(), sizeof(StateHeader) + sizeof(TransferItem));
+    EXPECT_FALSE(FileExists(m_folder / "init.dat.tmp"));
+}
+
+// A state file that another program of the folder holds (each holds it from its start to its
+// close): our box, then the window opens all the same with an empty list and an empty
+// destination, works as a queue that is not kept, and closes without writing the file.
+TEST_F(MainWindowTest, StateFileHeldElsewhereAtStartOpensAnUnkeptQueue) {
     WriteFileBytes(m_folder / "init.dat", std::string(sizeof(StateHeader), '\0'));
     const HANDLE held = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    m_thread = std::make_unique<DialogThread>([this] {
-        m_dialog = new CTransferDlg;
-        return m_dialog;
-    });
-    // The box comes first, while set-up still runs.
-    const HWND box = FindMessageBox(AfxGetAppName());
-    ASSERT_NE(box, nullptr) << "no file-error message at start-up";
-    EXPECT_NE(MessageBoxText(box).find("init.dat"), std::string::npos) << MessageBoxText(box);
-    EXPECT_TRUE(PressOk(box));
-    const HWND main = FindMessageBox("青亀");
-    ASSERT_NE(main, nullptr) << "the window did not open after the error";
+    const HWND main = OpenWhereStateIsHeld();
+    ASSERT_NE(main, nullptr);
     EXPECT_EQ(ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)), 0);
     EXPECT_EQ(ControlText(main, IDC_DESTINATION), "");
+    // Still a queue: items come in as ever.
+    WriteFileBytes(m_files / "a.txt", "abc");
+    SendMessageA(GetDlgItem(main, IDC_DESTINATION), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>((m_files / "E").c_str()));
+    PostDrop(main, {m_files / "a.txt"});
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(GetDlgItem(main, IDC_QUEUE_LIST)) == 1; }));
     CloseHandle(held);
     PostClose(main);
-    ASSERT_TRUE(m_thread->WaitForEnd());
+    ASSERT_TRUE(m_thread->WaitForEnd()) << "the close asked or was refused";
     m_thread.reset();
     m_dialog = nullptr;
-    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader));
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), std::string(sizeof(StateHeader), '\0'));
 }

@@ -45,17 +45,13 @@ void AnswerEndWithoutSaving(HWND owner, int answer) {
 struct Obstacle {
     const char* what;
     DWORD reason;
-    // Puts the obstacle in place of init.dat in `folder`; returns a handle to close or null.
+    // Puts the obstacle in `folder`; returns a handle to close or null.
     HANDLE (*set)(const std::string& folder);
 };
 
-const Obstacle kObstacles[] = {
-    {"init.dat held by another program", ERROR_SHARING_VIOLATION,
-     [](const std::string& folder) {
-         WriteFileBytes(folder + "\\init.dat", "");
-         return CreateFileA((folder + "\\init.dat").c_str(), GENERIC_READ, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-     }},
+// Held open by another program, or a folder in its place: at start-up init.dat itself. (A
+// program of this folder holds init.dat; that case has a box of its own.)
+const Obstacle kStartObstacles[] = {
     {"init.dat is a folder", ERROR_ACCESS_DENIED,
      [](const std::string& folder) {
          DeleteFileA((folder + "\\init.dat").c_str()); // the one the start created
@@ -64,11 +60,26 @@ const Obstacle kObstacles[] = {
      }},
 };
 
+// On closing, the file the save writes first: the window itself holds init.dat.
+const Obstacle kSaveObstacles[] = {
+    {"init.dat.tmp held by another program", ERROR_SHARING_VIOLATION,
+     [](const std::string& folder) {
+         WriteFileBytes(folder + "\\init.dat.tmp", "");
+         return CreateFileA((folder + "\\init.dat.tmp").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+     }},
+    {"init.dat.tmp is a folder", ERROR_ACCESS_DENIED,
+     [](const std::string& folder) {
+         MakeFolders(folder + "\\init.dat.tmp");
+         return static_cast<HANDLE>(nullptr);
+     }},
+};
+
 }  // namespace
 
 // At start-up: the box names the reason, then the window opens empty; closing then asks.
 TEST_F(MainWindowTest, StartUpFileErrorNamesTheReason) {
-    for (const Obstacle& obstacle : kObstacles) {
+    for (const Obstacle& obstacle : kStartObstacles) {
         SCOPED_TRACE(obstacle.what);
         const HANDLE held = obstacle.set(m_folder.Path());
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -105,15 +116,14 @@ TEST_F(MainWindowTest, DroppedFileThatVanishedIsReportedAsNotFound) {
 }
 
 // A close whose save fails: the box, then the question; No keeps the window and the queue,
-// Yes ends the program and leaves init.dat as it was.
+// Yes ends the program and leaves init.dat as the program kept it while it ran.
 TEST_F(MainWindowTest, CloseWhoseSaveFailsAsksWhetherToEndWithoutSaving) {
-    for (const Obstacle& obstacle : kObstacles) {
+    for (const Obstacle& obstacle : kSaveObstacles) {
         SCOPED_TRACE(obstacle.what);
         Open();
         AddItems({MakeItem(m_files / "a.txt", "a.txt", m_files / "E", 4000, 0, kModeCopy)});
         const HANDLE held = obstacle.set(m_folder.Path());
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        const std::string before = ReadFileBytes(m_folder / "init.dat");
 
         PostClose(Window());
         ExpectFileErrorBox("init.dat", obstacle.reason);
@@ -131,10 +141,14 @@ TEST_F(MainWindowTest, CloseWhoseSaveFailsAsksWhetherToEndWithoutSaving) {
         if (held != nullptr) {
             CloseHandle(held);
         }
-        EXPECT_EQ(ReadFileBytes(m_folder / "init.dat"), before);
-        EXPECT_EQ(FolderExists(m_folder / "init.dat"), held == nullptr);
-        EXPECT_FALSE(FileExists(m_folder / "init.dat.tmp"));
-        RemoveTree(m_folder / "init.dat");
+        const std::string kept = ReadFileBytes(m_folder / "init.dat");
+        ASSERT_EQ(kept.size(), sizeof(StateHeader) + sizeof(TransferItem));
+        StateHeader header;
+        memcpy(&header, kept.data(), sizeof header);
+        EXPECT_EQ(header.count, 1);
+        EXPECT_EQ(FolderExists(m_folder / "init.dat.tmp"), held == nullptr);
+        RemoveTree(m_folder / "init.dat.tmp");
+        DeleteFileA((m_folder / "init.dat.tmp").c_str());
         DeleteFileA((m_folder / "init.dat").c_str());
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/ui/main_window_fixture.h"
 
+#include "ui/state_held_box.h"
+
 namespace ui_testing {
 
 using namespace testing_support;
@@ -48,6 +50,24 @@ void MainWindowTest::Open(bool holdTicks) {
     });
     ASSERT_NE(Window(), nullptr);
     Sync();
+}
+
+HWND MainWindowTest::OpenWhereStateIsHeld() {
+    m_thread = std::make_unique<DialogThread>([this] {
+        m_dialog = new CTransferDlg;
+        return m_dialog;
+    });
+    // The box comes first, while set-up still runs.
+    const HWND box = FindMessageBox(kStateHeldCaption);
+    if (box == nullptr) {
+        ADD_FAILURE() << "no message that another program holds init.dat";
+        return nullptr;
+    }
+    EXPECT_EQ(MessageBoxText(box), kStateHeldText);
+    EXPECT_TRUE(PressOk(box));
+    const HWND main = FindMessageBox("青亀");
+    EXPECT_NE(main, nullptr) << "the window did not open after the message";
+    return main;
 }
 
 void MainWindowTest::CloseAndWait() {

@@ -28,6 +28,9 @@ protected:
     // holdTicks: the window's one-second refresh never runs (its ticks are dropped), so what
     // set-up left stays to be seen however slowly the test goes on.
     void Open(bool holdTicks = false);
+    // Opens the window where another program holds init.dat: expects the box that says so,
+    // presses OK and returns the window, null (and a failure) when either did not come.
+    HWND OpenWhereStateIsHeld();
     // Closes through the close box's path and waits for the window to end.
     void CloseAndWait();
 

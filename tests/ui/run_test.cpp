@@ -1,5 +1,7 @@
 // Drops, runs, Stop and closing, through the real window, intake, engine and state file.
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include "state/state_file.h"
 #include "tests/support/copy_gate.h"
@@ -280,4 +282,60 @@ TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
     for (const auto& row : rows) {
         EXPECT_EQ(row[3], "100") << row[0];
     }
+}
+
+// The session's end announced to the window: the run stops as Stop does, the window waits for
+// the worker (held in its copy until then), nothing is carried out after the announcement,
+// and the queue is saved before the window lets the session end.
+TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
+    OpenHolding("long.bin");
+    QueueSmallLongSmall();
+    StartAndReachLongFile();
+    LRESULT answer = FALSE;
+    std::thread announce([&] {
+        answer = SendMessageA(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return !m_dialog->m_run.IsRunning(); })) << "the run went on";
+    EXPECT_TRUE(m_dialog->m_run.WorkerActive()) << "the worker is still held in its copy";
+    m_gate.Release();
+    announce.join();
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_FALSE(m_dialog->m_run.WorkerActive()) << "the session may end before the worker";
+    EXPECT_EQ(ButtonText(), "実行");
+    const int32_t stoppedAt = Transferred(1);
+    EXPECT_LT(stoppedAt, kLongLength);
+    EXPECT_FALSE(FileExists(m_files / "dest\\c.txt")) << "carried out after the announcement";
+    // No box holds the session's end up: the run's end is not announced meanwhile.
+    Tick();
+    EXPECT_FALSE(BoxOnThread(WindowThread(), kEndCaption));
+
+    // Nothing starts until the session's end is called off or done.
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
+    EXPECT_FALSE(m_dialog->m_run.WorkerActive());
+
+    SendMessageA(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    ASSERT_TRUE(m_thread->WaitForEnd()) << "the window stayed after the session's end";
+    m_thread.reset();
+    m_dialog = nullptr;
+    const std::string saved = ReadFileBytes(m_folder / "init.dat");
+    ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
+    TransferItem stopped;
+    memcpy(&stopped, saved.data() + sizeof(StateHeader), sizeof stopped);
+    EXPECT_STREQ(stopped.name, "long.bin");
+    EXPECT_EQ(stopped.transferred, stoppedAt);
+}
+
+// A session's end that is called off: the window goes on, and Execute starts a run again.
+TEST_F(RunTest, SessionEndCalledOffLetsTheNextRunStart) {
+    Open();
+    WriteFileOfSize(m_files / "src\\a.txt", 3000);
+    AddItems({MakeFileItem(m_files / "src\\a.txt", "a.txt", m_files / "dest", kModeCopy)});
+    EXPECT_EQ(SendMessageA(Window(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "実行");
+    SendMessageA(Window(), WM_ENDSESSION, FALSE, 0);
+    Sync();
+    EXPECT_FALSE(m_thread->Ended());
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    ExpectEndMessage();
+    EXPECT_EQ(ReadFileBytes(m_files / "dest\\a.txt").size(), 3000u);
 }

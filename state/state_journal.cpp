@@ -1,0 +1,289 @@
+#include "state/state_journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "state/field_text.h"
+#include "state/record_marks.h"
+
+namespace {
+
+constexpr size_t kBatchRecords = 256;
+constexpr DWORD kFlushEveryMs = 1000;
+// A burst of appends (a huge drop writes 160 MB a second) is left to the system's own
+// write-back for a while: flushing it at once would keep the disk, and every thread waiting
+// on the system for it, busy for as long as the drop lasts.
+constexpr size_t kBurstBytes = 4u << 20;
+constexpr DWORD kBurstFlushAfterMs = 30000;
+constexpr SIZE_T kThreadStack = 64u << 10;
+
+ULONGLONG RecordAt(int32_t slot) {
+    return sizeof(StateHeader) + static_cast<ULONGLONG>(slot) * sizeof(TransferItem);
+}
+
+} // namespace
+
+StateJournal::~StateJournal() {
+    Close();
+}
+
+void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
+                         const TransferList& items) {
+    if (!found.writable || !m_file.IsOpen()) {
+        return;
+    }
+    m_items = &items;
+    m_records = found.records;
+    m_hasHeader = found.hasHeader;
+    m_header = header;
+    m_journaled = items.Count();
+    m_writtenDestination = CString(header.destination,
+                                   static_cast<int>(FieldTextLength(header.destination)));
+    StartThread();
+}
+
+int32_t StateJournal::Records() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_records;
+}
+
+void StateJournal::StartThread() {
+    m_stop.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_wake.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_active.store(true);
+    m_thread.Reset(::CreateThread(nullptr, kThreadStack, JournalThread, this,
+                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    // Its appends may take a processor for seconds after a huge drop: the window goes first.
+    ::SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+void StateJournal::Reopen() {
+    if (m_items == nullptr || m_file.IsOpen() ||
+        !m_file.Open(kStateFileName, CFile::modeReadWrite)) {
+        return;
+    }
+    // Only the file this journal left: another program may have written one meanwhile.
+    try {
+        StateHeader header;
+        const ULONGLONG length = m_file.GetLength();
+        const bool same = m_hasHeader ? length >= RecordAt(m_records) &&
+                                            m_file.Read(&header, sizeof header) == sizeof header &&
+                                            header.count == m_records
+                                      : length < sizeof(StateHeader);
+        if (!same) {
+            m_file.Close();
+            return;
+        }
+    } catch (const CFileException&) {
+        return;
+    }
+    StartThread();
+}
+
+void StateJournal::Close() {
+    if (m_thread.Valid()) {
+        ::SetEvent(m_stop.Get());
+        ::WaitForSingleObject(m_thread.Get(), INFINITE);
+        m_thread.Reset();
+    }
+    m_active.store(false);
+    if (!m_file.IsOpen()) {
+        return;
+    }
+    // No flush: the save that follows replaces the file, and the system writes back what a
+    // process that ends leaves in its cache.
+    try {
+        m_file.Close();
+    } catch (const CFileException&) {
+        // The close's save writes the whole file anew and reports its own failure.
+    }
+    m_unflushed.store(0);
+}
+
+DWORD WINAPI StateJournal::JournalThread(LPVOID self) {
+    static_cast<StateJournal*>(self)->JournalLoop();
+    return 0;
+}
+
+void StateJournal::JournalLoop() {
+    const HANDLE events[] = {m_stop.Get(), m_wake.Get()};
+    DWORD lastFlush = ::GetTickCount();
+    for (;;) {
+        const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, kFlushEveryMs);
+        if (woken == WAIT_OBJECT_0) {
+            return; // Close appends nothing more: the save that follows writes every item
+        }
+        AppendPending();
+        const DWORD now = ::GetTickCount();
+        const size_t unflushed = m_unflushed.load();
+        if (unflushed == 0 || now - lastFlush < kFlushEveryMs ||
+            (unflushed > kBurstBytes && now - lastFlush < kBurstFlushAfterMs)) {
+            continue;
+        }
+        m_unflushed.fetch_sub(unflushed);
+        lastFlush = now;
+        try {
+            m_file.Flush(); // the handle stays open until this thread has ended
+        } catch (const CFileException&) {
+            m_active.store(false);
+            return;
+        } catch (const std::bad_alloc&) {
+            m_active.store(false); // the exception's own text could not be had
+            return;
+        }
+    }
+}
+
+void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
+    if (!m_active.load()) {
+        return;
+    }
+    try {
+        // Every write holds the lock, so the file position is ours; a seek and a write cost
+        // less than one positioned write here.
+        m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+        m_file.Write(bytes, count);
+        m_unflushed.fetch_add(count);
+    } catch (const CFileException&) {
+        m_active.store(false);
+    } catch (const std::bad_alloc&) {
+        m_active.store(false);
+    }
+}
+
+void StateJournal::WriteTransferred(const QueuedItem& item, int32_t value) {
+    if (item.stateSlot >= 0) {
+        WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, transferred), &value,
+                sizeof value);
+    }
+}
+
+void StateJournal::WriteFinished(const QueuedItem& item) {
+    if (item.stateSlot >= 0) {
+        const SizeAndTransferred mark = FinishedMark(item.Size());
+        WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, size), &mark, sizeof mark);
+    }
+}
+
+void StateJournal::Follow(const StateHeader& header, const CString& destination) {
+    if (!Active()) {
+        return;
+    }
+    if (destination != m_writtenDestination) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_header = header;
+        CopyIntoField(m_header.destination, destination);
+        if (m_hasHeader) {
+            WriteAt(offsetof(StateHeader, destination), m_header.destination,
+                    sizeof m_header.destination);
+        }
+        try {
+            m_writtenDestination = destination;
+        } catch (const std::bad_alloc&) {
+            // Written again at the next call: the text is the same.
+        }
+    }
+    if (m_items->Count() > 0) {
+        ::SetEvent(m_wake.Get());
+    }
+}
+
+void StateJournal::AppendNow() {
+    if (Active()) {
+        AppendPending();
+    }
+}
+
+void StateJournal::AppendPending() {
+    std::vector<TransferItem> batch;
+    std::vector<QueuedItem*> owners;
+    for (;;) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int count = m_items->Count();
+        if (m_journaled >= count || !Active()) {
+            return;
+        }
+        try {
+            batch.resize(std::min<size_t>(kBatchRecords, static_cast<size_t>(count - m_journaled)));
+            owners.reserve(batch.size());
+        } catch (const std::bad_alloc&) {
+            return; // the next wake tries again
+        }
+        if (!m_hasHeader) {
+            StateHeader first = m_header;
+            memcpy(first.name, "no_name", sizeof first.name);
+            first.value = 100;
+            first.count = m_records;
+            WriteAt(0, &first, sizeof first);
+            m_hasHeader = true;
+        }
+        // Only the items are taken under the list's lock, so intake is never kept waiting
+        // while the records are built; removals wait for ours, so the items stay alive.
+        owners.clear();
+        int looked = 0;
+        m_items->ForEach(m_journaled, m_journaled + static_cast<int>(batch.size()) - 1,
+                         [&](int, const QueuedItem& item) {
+                             ++looked;
+                             if (!IsFinished(item)) { // else carried out before it was recorded
+                                 owners.push_back(const_cast<QueuedItem*>(&item));
+                             }
+                         });
+        for (size_t i = 0; i < owners.size(); ++i) {
+            owners[i]->ToRecord(batch[i]);
+            if (owners[i] == m_inFlight) {
+                batch[i].transferred = kInFlight;
+            }
+        }
+        if (!owners.empty()) {
+            WriteAt(RecordAt(m_records), batch.data(),
+                    static_cast<UINT>(owners.size() * sizeof(TransferItem)));
+            for (QueuedItem* owner : owners) {
+                owner->stateSlot = m_records++;
+            }
+            // Last: the records it counts are whole by now.
+            WriteAt(offsetof(StateHeader, count), &m_records, sizeof m_records);
+        }
+        m_journaled += looked;
+    }
+}
+
+void StateJournal::Remove(int index, const std::function<void()>& remove) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_items != nullptr) {
+        if (const TransferList::Entry entry = m_items->At(index)) {
+            // No build takes a finished record for work to do; the worker, still on it
+            // perhaps, writes nothing more for it.
+            WriteFinished(*entry);
+            entry->stateSlot = -1;
+            if (index < m_journaled) {
+                --m_journaled;
+            }
+        }
+    }
+    remove();
+}
+
+void StateJournal::RenameComing(QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_inFlight = &item;
+    WriteTransferred(item, kInFlight);
+}
+
+void StateJournal::Progressed(QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    WriteTransferred(item, item.Transferred());
+}
+
+void StateJournal::Settled(QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_inFlight == &item) {
+        m_inFlight = nullptr;
+    }
+    if (IsFinished(item)) {
+        WriteFinished(item);
+    } else {
+        WriteTransferred(item, item.Transferred());
+    }
+}

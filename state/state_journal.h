@@ -1,0 +1,92 @@
+// StateJournal: keeps "init.dat" in step with the queue while the program runs, so a crash or
+// a kill loses no queued item and never has a finished one carried out again, and a power cut
+// only what the last second changed (after a huge drop, the last half minute).
+// The file is held open (without sharing) from the load to the close; every change is made in
+// place, within the file's layout, in an order that leaves a file every build loads whatever
+// the instant the process ends:
+// - new items: their records appended past the last one, then the header's count;
+// - the item in flight: its `transferred` at the record's offset (record_marks.h);
+// - an item finished or removed: its record marked finished in place.
+// The close's whole save then writes the file anew, compacted. Writes reach the system at once
+// (a process that ends keeps them); the journal's own thread appends the records of new items
+// (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second,
+// a burst of appends only after the system has had time to write most of it back itself.
+// A write that fails stops the journal; the close's save still follows.
+// Threads: the window's thread asks for appends, removes, writes the destination and closes;
+// the worker records its item's steps (ItemJournal); the journal's thread appends and
+// flushes. One lock guards the file's writes, every item's state slot and the count of list
+// entries already looked at, and a removal from the list happens under it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+
+#include "framework/cstring.h"
+#include "framework/file.h"
+#include "framework/scoped_handles.h"
+#include "state/state_file.h"
+#include "transfer/item_journal.h"
+#include "transfer/transfer_list.h"
+
+class StateJournal : public ItemJournal {
+public:
+    StateJournal() = default;
+    ~StateJournal() override; // closes
+    StateJournal(const StateJournal&) = delete;
+    StateJournal& operator=(const StateJournal&) = delete;
+
+    // The file the load opens and reads; the journal goes on writing it.
+    CFile& File() { return m_file; }
+    // After the load, whatever it ended with: `found` says what the file holds, the loaded
+    // items carry their records' slots, and every item of `items` is in the file. Starts only
+    // when the file is open for writing.
+    void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
+    bool Active() const { return m_active.load(); }
+    // Records the file holds by now.
+    int32_t Records();
+
+    // Window's thread. Has the records of the items taken in since the last time appended
+    // soon (the list only grows at its end), and writes the destination when it changed.
+    void Follow(const StateHeader& header, const CString& destination);
+    // The same appends at once, before the session may end.
+    void AppendNow();
+    // Removes list entry `index` through `remove`, with its record marked finished first.
+    void Remove(int index, const std::function<void()>& remove);
+    // Closes the file, for the close's save, which replaces it.
+    void Close();
+    // After a save that failed, the file as it was: the journal goes on with it.
+    void Reopen();
+
+    // ItemJournal, on the worker thread.
+    void RenameComing(QueuedItem& item) override;
+    void Progressed(QueuedItem& item) override;
+    void Settled(QueuedItem& item) override;
+
+private:
+    static DWORD WINAPI JournalThread(LPVOID self);
+    void JournalLoop();
+    void AppendPending();
+    void StartThread();
+    // Under m_lock. A failure stops the journal; the close's save still writes the file.
+    void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
+    void WriteTransferred(const QueuedItem& item, int32_t value);
+    void WriteFinished(const QueuedItem& item);
+
+    CFile m_file;
+    const TransferList* m_items = nullptr;
+    std::atomic<bool> m_active{false};
+    std::mutex m_lock;
+    int32_t m_records = 0;                  // records in the file (under m_lock)
+    bool m_hasHeader = false;               // under m_lock
+    StateHeader m_header{};                 // written when the file has none (under m_lock)
+    const QueuedItem* m_inFlight = nullptr; // the move about to rename (under m_lock)
+    int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
+    CString m_writtenDestination;           // window's thread
+
+    std::atomic<size_t> m_unflushed{0}; // bytes written since the last flush
+    EventHandle m_stop;
+    EventHandle m_wake;
+    ThreadHandle m_thread;
+};

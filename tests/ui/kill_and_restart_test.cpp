@@ -1,0 +1,217 @@
+// A program ended at any instant (a crash, a kill, a power cut) loses no queued item and never
+// has a finished one carried out again: a child process runs the real window up to a chosen
+// instant and is killed there; a new window on the same folder shows what was left, and its
+// run ends with no error and every file in place once.
+#include <memory>
+#include <optional>
+
+#include "state/state_file.h"
+#include "tests/support/folder_walk.h"
+#include "tests/support/small_volume.h"
+#include "tests/ui/killed_program.h"
+#include "tests/ui/main_window_fixture.h"
+
+using namespace testing_support;
+using namespace ui_testing;
+using namespace crash_testing;
+using test_hooks::Place;
+
+namespace {
+
+struct KillCase {
+    const char* name;
+    Steps steps;
+    TransferMode mode;
+    bool otherVolume; // the destination on a volume of its own: moves copy and delete
+    HoldAt hold;
+    Place place;
+    int nth;
+    std::vector<int> rows;       // the files the next start shows, in order
+    std::vector<int> doneAtKill; // the files carried out before the kill
+    int bothPlaces = -1;         // the file the kill left at its source and its target
+    int removed = -1;            // the file the user deleted
+};
+
+constexpr int kFiles = 4;
+constexpr size_t kBigFile = 3u << 20; // over one chunk of a copy
+
+const KillCase kCases[] = {
+    {"RightAfterADrop", Steps::kDrop, kModeCopy, false, HoldAt::kAfterSteps, Place::kCount, 1,
+     {0, 1, 2, 3}, {}},
+    {"RightAfterADelete", Steps::kDropAndDelete, kModeMove, false, HoldAt::kAfterSteps,
+     Place::kCount, 1, {0, 2, 3}, {}, -1, 1},
+    {"InTheMiddleOfRenames", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
+     Place::kItemSettled, 2, {2, 3}, {0, 1}},
+    {"InTheMiddleOfCopies", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
+     Place::kItemSettled, 2, {2, 3}, {0, 1}},
+    {"JustBeforeARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
+     Place::kMoveRenaming, 1, {0, 1, 2, 3}, {}},
+    {"JustAfterARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
+     Place::kMoveRenamed, 1, {1, 2, 3}, {0}},
+    {"InTheMiddleOfMovesAcrossVolumes", Steps::kDropAndRun, kModeMove, true, HoldAt::kPlace,
+     Place::kItemSettled, 2, {2, 3}, {0, 1}},
+    {"BetweenTheCopyAndTheDeleteOfAMove", Steps::kDropAndRun, kModeMove, true, HoldAt::kPlace,
+     Place::kMoveDeleting, 1, {1, 2, 3}, {0}, 0},
+    {"InTheMiddleOfACopy", Steps::kDropAndRun, kModeCopy, false, HoldAt::kInCopy, Place::kCount,
+     1, {0, 1, 2, 3}, {}},
+    {"DuringTheClosesSave", Steps::kDropAndClose, kModeCopy, false, HoldAt::kPlace,
+     Place::kStateSaveWritten, 1, {0, 1, 2, 3}, {}},
+};
+
+void PrintTo(const KillCase& kill, std::ostream* out) {
+    *out << kill.name;
+}
+
+// The run's errors, counted.
+class CountingReporter : public TransferReporter {
+public:
+    void CopyFailed(const TransferItem& item) override { Note(item); }
+    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
+    std::vector<std::string> failed;
+
+private:
+    void Note(const TransferItem& item) { failed.push_back(item.name); }
+};
+
+class KillAndRestartTest : public MainWindowTest, public ::testing::WithParamInterface<KillCase> {
+protected:
+    std::string Source(int i) const { return m_files / FileName(i); }
+    std::string Target(int i) const { return m_destination + "\\" + FileName(i); }
+
+    std::unique_ptr<SmallVolume> m_volume;
+    std::string m_destination;
+    std::vector<std::string> m_contents;
+};
+
+}  // namespace
+
+TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
+    const KillCase& kill = GetParam();
+    if (kill.otherVolume) {
+        m_volume = std::make_unique<SmallVolume>(16u << 20);
+        if (!m_volume->Mounted()) {
+            GTEST_SKIP() << "a volume of its own needs root";
+        }
+        m_destination = m_volume->Path() + "\\E";
+    } else {
+        m_destination = m_files / "E";
+    }
+    for (int i = 0; i < kFiles; ++i) {
+        WriteFileOfSize(Source(i), kill.hold == HoldAt::kInCopy && i == 0 ? kBigFile : 1000 + i);
+        m_contents.push_back(ReadFileBytes(Source(i)));
+    }
+
+    ChildOrder order;
+    order.steps = kill.steps;
+    order.mode = kill.mode;
+    order.files = m_files.Path();
+    order.destination = m_destination;
+    order.count = kFiles;
+    order.hold = kill.hold;
+    order.place = kill.place;
+    order.nth = kill.nth;
+    std::string heldText; // the bytes the copy in flight had written
+    {
+        KilledProgram child;
+        ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+        child.Kill();
+        if (kill.hold == HoldAt::kInCopy) {
+            ASSERT_GT(child.HeldCount(), 0);
+            heldText = std::to_string(child.HeldCount());
+        }
+    }
+
+    // What the kill left on disk.
+    const bool copy = kill.mode == kModeCopy;
+    for (int i : kill.doneAtKill) {
+        SCOPED_TRACE(FileName(i));
+        EXPECT_EQ(ReadFileBytes(Target(i)), m_contents[static_cast<size_t>(i)]);
+        EXPECT_EQ(FileExists(Source(i)), copy || i == kill.bothPlaces);
+    }
+    for (int i : kill.rows) {
+        EXPECT_TRUE(FileExists(Source(i))) << FileName(i);
+    }
+
+    // The next start: the rows left, each with the bytes the file had when the program ended.
+    CountingReporter errors;
+    m_reporter = &errors;
+    Open();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), kill.rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const int i = kill.rows[r];
+        SCOPED_TRACE(FileName(i));
+        EXPECT_EQ(rows[r][0], FileName(i));
+        const bool held = kill.hold == HoldAt::kInCopy && i == 0;
+        EXPECT_EQ(rows[r][2], held ? heldText : "0");
+        EXPECT_EQ(rows[r][4], m_destination);
+    }
+
+    // Its run: no error, every file in place once.
+    ClickNow(IDC_EXECUTE);
+    ExpectEndMessage();
+    EXPECT_TRUE(errors.failed.empty()) << errors.failed.front();
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(FileName(i));
+        if (i == kill.removed) {
+            EXPECT_FALSE(FileExists(Target(i)));
+            EXPECT_TRUE(FileExists(Source(i)));
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(Target(i)), m_contents[static_cast<size_t>(i)]);
+        EXPECT_EQ(FileExists(Source(i)), copy || i == kill.bothPlaces);
+    }
+    CloseAndWait();
+    EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), sizeof(StateHeader));
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, KillAndRestartTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<KillCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Killed in the middle of a long drop: the items taken in by then are in init.dat (it follows
+// a drop while it goes on), and the next start shows them and carries them out.
+TEST_F(MainWindowTest, KilledInTheMiddleOfALongDropKeepsWhatItHadTakenIn) {
+    constexpr int kTreeFiles = 200;
+    for (int i = 0; i < kTreeFiles; ++i) {
+        WriteFileOfSize(m_files / ("tree\\" + FileName(i)), 10);
+    }
+    ChildOrder order;
+    order.steps = Steps::kLongDrop;
+    order.mode = kModeCopy;
+    order.files = m_files.Path();
+    order.destination = m_files / "E";
+    order.hold = HoldAt::kPlace;
+    order.nth = kTreeFiles / 2;
+    int32_t kept = 0;
+    {
+        KilledProgram child;
+        ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+        child.Kill();
+        kept = child.HeldCount();
+    }
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, kTreeFiles);
+
+    CountingReporter errors;
+    m_reporter = &errors;
+    Open();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kept));
+    ClickNow(IDC_EXECUTE);
+    ExpectEndMessage();
+    EXPECT_TRUE(errors.failed.empty()) << errors.failed.front();
+    for (const auto& row : rows) {
+        EXPECT_EQ(ReadFileBytes(m_files / ("E\\" + row[0])).size(), 10u) << row[0];
+    }
+    EXPECT_EQ(ExpectedWalk(m_files / "E\\tree", "tree").size(), static_cast<size_t>(kept));
+}
+
+// The child's side of every case above: skipped unless started by one of them.
+TEST(KilledProgramChild, CarriesOutItsOrder) {
+    if (!IsChild()) {
+        GTEST_SKIP() << "started only by the kill tests";
+    }
+    RunChildOrder();
+}

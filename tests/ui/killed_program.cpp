@@ -1,0 +1,243 @@
+#include "tests/ui/killed_program.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/support/window_test.h"
+#include "transfer/transfer_list.h"
+#include "ui/transfer_dlg.h"
+
+namespace crash_testing {
+
+using namespace testing_support;
+
+namespace {
+
+constexpr char kOrderVariable[] = "AOGAME_KILL_ORDER";
+constexpr char kReadyVariable[] = "AOGAME_KILL_READY";
+constexpr char kHeldFile[] = "held-transferred.txt"; // in the child's current folder
+
+std::string Encode(const ChildOrder& order) {
+    std::ostringstream text;
+    text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
+         << order.files << '|' << order.destination << '|' << order.count << '|'
+         << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|'
+         << order.nth;
+    return text.str();
+}
+
+ChildOrder Decode(const std::string& text) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, '|');) {
+        parts.push_back(part);
+    }
+    ChildOrder order;
+    if (parts.size() != 8) {
+        ADD_FAILURE() << "a child order of " << parts.size() << " parts";
+        return order;
+    }
+    order.steps = static_cast<Steps>(std::stoi(parts[0]));
+    order.mode = static_cast<TransferMode>(std::stoi(parts[1]));
+    order.files = parts[2];
+    order.destination = parts[3];
+    order.count = std::stoi(parts[4]);
+    order.hold = static_cast<HoldAt>(std::stoi(parts[5]));
+    order.place = static_cast<test_hooks::Place>(std::stoi(parts[6]));
+    order.nth = std::stoi(parts[7]);
+    return order;
+}
+
+std::string Variable(const char* name) {
+    char value[4096] = "";
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+// Tells the parent and waits for the end it brings. Bounded: a child the parent forgot fails.
+[[noreturn]] void Hold() {
+    const EventHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, Variable(kReadyVariable).c_str()));
+    SetEvent(ready.Get());
+    Sleep(2 * kPatientMs);
+    ADD_FAILURE() << "the parent did not end the child";
+    ExitProcess(3);
+}
+
+// The run's reporter in the child: holds the worker in the first chunk of a copy when asked.
+class ChildReporter : public TransferReporter {
+public:
+    explicit ChildReporter(bool holdInCopy) : m_holdInCopy(holdInCopy) {}
+    void CopyFailed(const TransferItem&) override {}
+    void DiskSpaceShort(const TransferItem&) override {}
+    void CopyProgressed(const TransferItem& item) override {
+        const int32_t transferred = LoadTransferred(item);
+        if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
+            return;
+        }
+        WriteFileBytes(kHeldFile, std::to_string(transferred));
+        Hold();
+    }
+
+private:
+    bool m_holdInCopy;
+};
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && WindowText(window) == "青亀") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+std::string FileName(int i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'f');
+    return name + ".dat";
+}
+
+KilledProgram::~KilledProgram() {
+    Kill();
+}
+
+bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder& order) {
+    const std::string readyName = "aogame-kill-ready-" + std::to_string(GetCurrentProcessId());
+    const EventHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    char program[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    std::string commandLine = std::string("\"") + program +
+                              "\" --gtest_filter=KilledProgramChild.CarriesOutItsOrder";
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    SetEnvironmentVariableA(kOrderVariable, Encode(order).c_str());
+    SetEnvironmentVariableA(kReadyVariable, readyName.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        folder.c_str(), &startup, &process);
+    SetEnvironmentVariableA(kOrderVariable, nullptr);
+    SetEnvironmentVariableA(kReadyVariable, nullptr);
+    if (!started) {
+        ADD_FAILURE() << "the child did not start: " << GetLastError();
+        return false;
+    }
+    CloseHandle(process.hThread);
+    m_process.Reset(process.hProcess);
+    m_processId = process.dwProcessId;
+    const HANDLE either[] = {ready.Get(), m_process.Get()};
+    if (WaitForMultipleObjects(2, either, FALSE, kPatientMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the child ended or was not held in time";
+        return false;
+    }
+    const std::string held = ReadFileBytes(folder + "\\" + kHeldFile);
+    m_heldCount = held.empty() ? -1 : std::stoi(held);
+    return true;
+}
+
+HWND KilledProgram::MainWindow() const {
+    WindowSearch search{m_processId, nullptr};
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void KilledProgram::Kill() {
+    if (!m_process.Valid()) {
+        return;
+    }
+    TerminateProcess(m_process.Get(), 9);
+    EXPECT_EQ(WaitForSingleObject(m_process.Get(), kPatientMs), WAIT_OBJECT_0);
+    m_process.Reset();
+}
+
+bool IsChild() {
+    return !Variable(kOrderVariable).empty();
+}
+
+void RunChildOrder() {
+    const ChildOrder order = Decode(Variable(kOrderVariable));
+    std::atomic<int> reached{0};
+    std::unique_ptr<ScopedTestHook> hook;
+    CTransferDlg* dialog = nullptr;
+    if (order.steps == Steps::kLongDrop) {
+        // The file follows the drop by itself (the journal's thread appends at least once a
+        // second): the child waits for it, then is held with the drop still going on.
+        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kScanStep, [&] {
+            if (++reached == order.nth) {
+                const int taken = dialog->m_items.Count();
+                EXPECT_TRUE(WaitUntil([&] { return dialog->m_journal.Records() >= taken; }));
+                WriteFileBytes(kHeldFile, std::to_string(dialog->m_journal.Records()));
+                Hold();
+            }
+            return false;
+        });
+    } else if (order.hold == HoldAt::kPlace) {
+        hook = std::make_unique<ScopedTestHook>(order.place, [&] {
+            if (++reached == order.nth) {
+                Hold();
+            }
+            return false;
+        });
+    }
+    ChildReporter reporter(order.hold == HoldAt::kInCopy);
+    DialogThread thread([&] {
+        dialog = new CTransferDlg(nullptr, &reporter);
+        return dialog;
+    });
+    const HWND window = thread.Window();
+    SendMessageA(GetDlgItem(window, IDC_DESTINATION), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(order.destination.c_str()));
+    SendMessageA(GetDlgItem(window, IDC_COPY), BM_SETCHECK,
+                 order.mode == kModeCopy ? BST_CHECKED : BST_UNCHECKED, 0);
+    std::vector<std::string> paths;
+    for (int i = 0; i < order.count; ++i) {
+        paths.push_back(order.files + "\\" + FileName(i));
+    }
+    if (order.steps == Steps::kLongDrop) {
+        paths = {order.files + "\\tree"};
+    }
+    PostDrop(window, paths);
+    thread.Sync();
+    const HWND list = GetDlgItem(window, IDC_QUEUE_LIST);
+    switch (order.steps) {
+    case Steps::kDrop:
+    case Steps::kLongDrop:
+        break;
+    case Steps::kDropAndDelete:
+        ListView_SetSelectionMark(list, 1);
+        SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        break;
+    case Steps::kDropAndRun:
+        ClickButton(window, IDC_EXECUTE);
+        break;
+    case Steps::kDropAndClose:
+        PostClose(window);
+        break;
+    }
+    thread.Sync();
+    if (order.hold == HoldAt::kAfterSteps) {
+        Hold();
+    }
+    // Held on another thread: the parent ends this process there.
+    Sleep(2 * kPatientMs);
+    ADD_FAILURE() << "the child was never held";
+    ExitProcess(3);
+}
+
+} // namespace crash_testing

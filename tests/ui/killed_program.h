@@ -1,0 +1,72 @@
+// KilledProgram: a copy of this test program in a process of its own that runs the real main
+// window in a given folder until it reaches a chosen instant, where it is held (a test hook or
+// the run's reporter waits for ever) and the parent ends it as a crash or a power cut would,
+// with TerminateProcess. The instant is made certain by the hook, never by timing.
+#pragma once
+
+#include <string>
+
+#include "framework/scoped_handles.h"
+#include "framework/test_hooks.h"
+#include "transfer/transfer_item.h"
+
+namespace crash_testing {
+
+// What the child does in its window before it is held.
+enum class Steps {
+    kDrop,          // drops the files
+    kDropAndDelete, // drops them, then Delete on row 1
+    kDropAndRun,    // drops them, then Execute
+    kDropAndClose,  // drops them, then closes the window
+    kLongDrop,      // drops the folder "tree" of the files' folder; held at its nth entry
+                    // once init.dat holds every item taken in by then
+};
+
+// Where the child is held besides the places of the test hooks: after its steps, or in the
+// first chunk of a copy (reported by the run's reporter).
+enum class HoldAt { kAfterSteps, kPlace, kInCopy };
+
+struct ChildOrder {
+    Steps steps = Steps::kDrop;
+    TransferMode mode = kModeCopy;
+    std::string files;       // folder of the files dropped, f0.dat .. f<count-1>.dat
+    std::string destination;
+    int count = 0;
+    HoldAt hold = HoldAt::kAfterSteps;
+    test_hooks::Place place = test_hooks::Place::kCount; // with HoldAt::kPlace
+    int nth = 1;             // held the nth time the place is reached
+};
+
+// The name of file i of an order.
+std::string FileName(int i);
+
+class KilledProgram {
+public:
+    KilledProgram() = default;
+    ~KilledProgram(); // kills a child still running
+    KilledProgram(const KilledProgram&) = delete;
+    KilledProgram& operator=(const KilledProgram&) = delete;
+
+    // Starts the child with its current folder `folder` and waits until it is held; false
+    // when it ended or was not held within the bound.
+    bool StartAndWaitHeld(const std::string& folder, const ChildOrder& order);
+    // Ends it at once and waits until it is gone.
+    void Kill();
+    // What the child found where it was held: in a copy, the transferred count; in a long
+    // drop, the records init.dat held.
+    int32_t HeldCount() const { return m_heldCount; }
+    // The child's main window (held after its steps, it goes on answering), null if none.
+    HWND MainWindow() const;
+
+private:
+    ScopedHandle<KernelHandleTraits> m_process;
+    int32_t m_heldCount = -1;
+    DWORD m_processId = 0;
+};
+
+// The child's side. True when this process was started as a child; it then carries out its
+// order and is held, never to return.
+bool IsChild();
+[[noreturn]] void RunChildOrder();
+
+} // namespace crash_testing
