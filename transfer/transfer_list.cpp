@@ -1,6 +1,7 @@
 #include "transfer/transfer_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/mbcs_path.h"
 
@@ -45,19 +46,70 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
-void TransferList::Append(const TransferItem& item) {
-    size_t appended = 0;
-    AppendAll(&item, 1, appended);
+bool TransferList::Append(const TransferItem& item, Twins twins) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (twins == Twins::kRefuse) {
+        // The lengths the queued item will hold.
+        const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
+        m_targets.SetKey(item.destination,
+                         mbcs::FieldTextLength(item.destination, sizeof item.destination),
+                         item.name, mbcs::FieldTextLength(item.name, sizeof item.name));
+        bool otherSource = false;
+        m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+            otherSource = otherSource || queued.SourceLength() != sourceLength ||
+                          memcmp(queued.Source(), item.source, sourceLength) != 0;
+        });
+        if (otherSource) {
+            return false;
+        }
+    }
+    AppendLocked(item, twins == Twins::kRefuse);
+    return true;
 }
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (size_t i = 0; i < count; ++i) {
-        Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
-        m_entries.push_back(std::move(entry));
-        m_count.store(static_cast<int32_t>(m_entries.size()));
+        AppendLocked(records[i], false);
         ++appended;
     }
+}
+
+void TransferList::AppendLocked(const TransferItem& record, bool keySet) {
+    m_targets.Reserve(m_entries.size() + 1);
+    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena));
+    QueuedItem* const item = &*entry;
+    m_entries.push_back(std::move(entry));
+    if (!keySet) {
+        m_targets.SetKeyOf(*item);
+    }
+    m_targets.Add(item);
+    m_count.store(static_cast<int32_t>(m_entries.size()));
+}
+
+bool TransferList::TargetHeldByOther(const QueuedItem& item) {
+    const auto sameSource = [&item](const QueuedItem& other) {
+        return other.SourceLength() == item.SourceLength() &&
+               memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
+    };
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_targets.SetKeyOf(item);
+    std::vector<const QueuedItem*> sharing; // the items with its target, itself too if queued
+    bool othersSources = false;
+    m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+        sharing.push_back(&queued);
+        othersSources = othersSources || !sameSource(queued);
+    });
+    if (!othersSources) {
+        return false;
+    }
+    // Twins: the earliest of them holds the target. Only twins pay for this walk.
+    for (const Entry& entry : m_entries) {
+        if (std::find(sharing.begin(), sharing.end(), &*entry) != sharing.end()) {
+            return !sameSource(*entry);
+        }
+    }
+    return true;
 }
 
 void TransferList::Remove(int index) {
@@ -67,6 +119,7 @@ void TransferList::Remove(int index) {
         return;
     }
     removed = std::move(m_entries[static_cast<size_t>(index)]);
+    m_targets.Remove(&*removed);
     m_entries.erase(m_entries.begin() + index);
     m_count.store(static_cast<int32_t>(m_entries.size()));
     m_removals.fetch_add(1);
@@ -85,6 +138,7 @@ void TransferList::Reserve(int count) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (count > 0) {
         m_entries.reserve(static_cast<size_t>(count));
+        m_targets.Reserve(static_cast<size_t>(count));
     }
 }
 

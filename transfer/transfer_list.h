@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "transfer/queued_item.h"
+#include "transfer/target_index.h"
 #include "transfer/transfer_item.h"
 
 // `transferred` of a record that a copy writes while another thread may read it.
 int32_t LoadTransferred(const TransferItem& item);
 void StoreTransferred(TransferItem& item, int32_t value);
+
+// Whether an append may queue an item whose target (destination "\" name, as the file system
+// compares names) another queued item with another source writes too.
+enum class Twins { kAllow, kRefuse };
 
 class TransferList {
 public:
@@ -25,8 +30,10 @@ public:
     TransferList(const TransferList&) = delete;
     TransferList& operator=(const TransferList&) = delete;
 
-    // Throws std::bad_alloc when memory runs out; the list is then as it was.
-    void Append(const TransferItem& item);
+    // False, and nothing appended, when `twins` is kRefuse and another queued item with another
+    // source has the item's target. Throws std::bad_alloc when memory runs out; the list is
+    // then as it was.
+    bool Append(const TransferItem& item, Twins twins = Twins::kAllow);
     // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in.
     // Throws std::bad_alloc when memory runs out, with the records before it appended.
     void AppendAll(const TransferItem* records, size_t count, size_t& appended);
@@ -37,6 +44,10 @@ public:
     void Reserve(int count);
     // How many removals there have been: rows moved when it changed.
     uint32_t Removals() const { return m_removals.load(); }
+    // True when the item must not be carried out: the earliest queued item with its target
+    // has another source. Twins that came in without the refusal (a state file's of an older
+    // build) are so carried out by the first of them only.
+    bool TargetHeldByOther(const QueuedItem& item);
 
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not
@@ -69,12 +80,15 @@ private:
     // the same destination, and a drop inside another drop's scan a second one.
     static constexpr size_t kRecentDestinations = 4;
     SharedDestination& DestinationFor(const TransferItem& item);
+    // Under the lock; the index's current key is the record's when keySet.
+    void AppendLocked(const TransferItem& record, bool keySet);
     Entry EntryAtCursor() const; // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
     ItemArena m_arena;
     std::vector<Entry> m_entries;
+    TargetIndex m_targets; // every entry, by target
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
