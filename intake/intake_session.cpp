@@ -43,7 +43,11 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     m_item.transferred = 0;
     m_item.mode = m_window.copyFlag;
     m_quiet.BeforeInsert();
-    AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater);
+    if (!AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater,
+                     Twins::kRefuse)) {
+        ++m_leftOut.twins; // it would replace that file; its source stays as it is
+        return;
+    }
     ++m_takenIn;
     Pace(::GetTickCount());
 }

@@ -24,8 +24,9 @@ public:
 
     // Adds an item (source and name joined from their parts) with its row, taking the
     // destination and copy flag from the window now. An entry whose source, name or
-    // destination does not fit its field is left out and counted instead. Throws
-    // std::bad_alloc when memory runs out: the drop stops at that entry.
+    // destination does not fit its field, or whose target another queued file with another
+    // source writes, is left out and counted instead. Throws std::bad_alloc when memory runs
+    // out: the drop stops at that entry.
     void AddItem(Parts source, Parts name, int32_t size);
     void LeaveOut() { ++m_leftOut.tooLong; }
     // An entry whose name has no exact ANSI form, and a folder that leads back into one the

@@ -1,0 +1,62 @@
+#include "tests/support/host_shell.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/win32.h"
+#include "tests/support/window_test.h"
+
+namespace testing_support {
+
+// Wine starts Linux programs as they are, but their end and status do not come back through
+// the process handle, so the shell leaves its status in a file that is waited for.
+int RunShell(const std::string& command) {
+    static std::atomic<int> serial{0};
+    const std::string name =
+        "aogame-shell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const std::string status = "/tmp/" + name;
+    std::string line = "Z:\\bin\\sh -c \"(" + command + ") >/dev/null 2>&1; echo $? >" + status +
+                       ".part && mv " + status + ".part " + status + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::string statusFile = "Z:\\tmp\\" + name;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kPatientMs) {
+        const HANDLE file =
+            CreateFileA(statusFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char text[16] = "";
+            DWORD got = 0;
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            CloseHandle(file);
+            DeleteFileA(statusFile.c_str());
+            return atoi(text);
+        }
+        Sleep(10);
+    }
+    return -1;
+}
+
+std::string HostPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
+    char* name = unixName != nullptr ? unixName(Wide(path).c_str()) : nullptr;
+    std::string quoted = "'";
+    quoted += name != nullptr ? name : "";
+    quoted += '\'';
+    HeapFree(GetProcessHeap(), 0, name);
+    return quoted;
+}
+
+} // namespace testing_support
