@@ -171,6 +171,10 @@ void TransferRun::Work() {
         if (IsFinished(*entry)) {
             continue;
         }
+        if (m_items.TargetHeldByOther(*entry)) {
+            m_reporter.TargetTaken(entry->Record()); // never written over the other's file
+            continue;
+        }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter);
         RunContext context{m_cancel, m_folders, progress};

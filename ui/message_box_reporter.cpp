@@ -1,6 +1,10 @@
 #include "ui/message_box_reporter.h"
 
+#include <cstring>
+#include <string>
+
 #include "framework/win32.h"
+#include "intake/intake_messages.h"
 
 // The boxes have no owner, so the main window stays usable (Stop, the refresh) while one is
 // open; the worker waits in the box until it is closed.
@@ -13,4 +17,11 @@ void MessageBoxReporter::CopyFailed(const TransferItem&) {
 void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
     ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
                   MB_ICONERROR | MB_OK);
+}
+
+void MessageBoxReporter::TargetTaken(const TransferItem& item) {
+    // The row's name, so the user can find it (and Delete it, or the other one).
+    const std::string text =
+        kTargetTakenText + std::string(item.name, strnlen(item.name, sizeof item.name));
+    ::MessageBoxA(nullptr, text.c_str(), kTwinCaption, MB_ICONERROR | MB_OK);
 }

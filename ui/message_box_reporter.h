@@ -8,4 +8,10 @@ class MessageBoxReporter : public TransferReporter {
 public:
     void CopyFailed(const TransferItem& item) override;
     void DiskSpaceShort(const TransferItem& item) override;
+    void TargetTaken(const TransferItem& item) override;
 };
+
+// The box of an item left out at its turn (caption: intake's kTwinCaption); the item's name
+// follows the text.
+inline constexpr char kTargetTakenText[] =
+    " ∧　∧\n(゜Д゜＃)＜並んでる別のファイルと同じ名前になるから飛ばしたYO！\n";
