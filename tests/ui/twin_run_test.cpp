@@ -18,6 +18,13 @@ namespace {
 struct Drop {
     std::vector<std::string> paths; // below the case's folder
     int twins;                      // left out for their target
+    int taken;
+};
+
+struct Case {
+    const char* label;
+    bool copy;
+    std::vector<Drop> drops;
 };
 
 // Every file below `folder` (name below it -> bytes).
@@ -37,6 +44,42 @@ protected:
         ASSERT_TRUE(MakeCaseTwins(root + "\\src")) << "the host made no case twins";
         WriteOwnBytes(root, "a\\n.txt");
         WriteOwnBytes(root, "b\\n.txt");
+    }
+
+    // Each case in a folder of its own (with its own destination), in the open window: its
+    // drops one after the other, then a run.
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            const std::string root = m_files / c.label;
+            MakeSources(root);
+            const std::map<std::string, std::string> before = FilesBelow(root);
+            SetDestination(root + "\\dest");
+            SetCopy(c.copy);
+            int rows = ListRowCount(List());
+            int taken = 0;
+            for (const Drop& drop : c.drops) {
+                std::vector<std::string> paths;
+                for (const std::string& path : drop.paths) {
+                    paths.push_back(root + "\\" + path);
+                }
+                PostDrop(Window(), paths);
+                if (drop.twins > 0) {
+                    const HWND box = FindMessageBox(kTwinCaption);
+                    ASSERT_NE(box, nullptr) << "no box for the twins";
+                    EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
+                    EXPECT_TRUE(PressOk(box));
+                }
+                // The drop lets messages through: the next one waits until it has ended.
+                rows += drop.taken;
+                ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == rows; }));
+                Sync();
+                taken += drop.taken;
+            }
+            EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+            ExpectEndMessage();
+            EXPECT_EQ(ExpectEveryFileArrivedOrStayed(root, before, c.copy), taken);
+        }
     }
 
     // The queue's items as source -> name.
@@ -80,52 +123,21 @@ protected:
 
 } // namespace
 
-TEST_F(TwinRunTest, CaseTwinsAndOneNameFromTwoFoldersArriveOrStay) {
-    struct Case {
-        const char* label;
-        bool copy;
-        std::vector<Drop> drops;
-        int files; // dropped
-    };
-    const std::vector<Drop> oneDrop = {{{"src"}, 2}};
-    const std::vector<Drop> twoDrops = {{{"src\\Read.me", "src\\Doc"}, 0},
-                                        {{"src\\read.me", "src\\doc"}, 2}};
-    const std::vector<Case> cases = {
-        {"copy, one drop", true, oneDrop, 4},
-        {"move, one drop", false, oneDrop, 4},
-        {"copy, two drops", true, twoDrops, 4},
-        {"move, two drops", false, twoDrops, 4},
-        {"move, one name from two folders", false, {{{"a\\n.txt", "b\\n.txt"}, 1}}, 2},
-    };
+TEST_F(TwinRunTest, CaseTwinsInOneDropArriveOrStay) {
     Open();
-    for (size_t n = 0; n < cases.size(); ++n) {
-        const Case& c = cases[n];
-        SCOPED_TRACE(c.label);
-        const std::string root = m_files / ("case" + std::to_string(n));
-        MakeSources(root);
-        const std::map<std::string, std::string> before = FilesBelow(root);
-        SetDestination(root + "\\dest");
-        SetCopy(c.copy);
-        int twins = 0;
-        for (const Drop& drop : c.drops) {
-            std::vector<std::string> paths;
-            for (const std::string& path : drop.paths) {
-                paths.push_back(root + "\\" + path);
-            }
-            PostDrop(Window(), paths);
-            if (drop.twins > 0) {
-                const HWND box = FindMessageBox(kTwinCaption);
-                ASSERT_NE(box, nullptr) << "no box for the twins";
-                EXPECT_EQ(GetWindow(box, GW_OWNER), Window());
-                EXPECT_TRUE(PressOk(box));
-            }
-            Sync();
-            twins += drop.twins;
-        }
-        EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-        ExpectEndMessage();
-        EXPECT_EQ(ExpectEveryFileArrivedOrStayed(root, before, c.copy), c.files - twins);
-    }
+    RunCases({{"copy", true, {{{"src"}, 2, 2}}}, {"move", false, {{{"src"}, 2, 2}}}});
+}
+
+TEST_F(TwinRunTest, CaseTwinsInTwoDropsArriveOrStay) {
+    Open();
+    const std::vector<Drop> drops = {{{"src\\Read.me", "src\\Doc"}, 0, 2},
+                                     {{"src\\read.me", "src\\doc"}, 2, 0}};
+    RunCases({{"copy", true, drops}, {"move", false, drops}});
+}
+
+TEST_F(TwinRunTest, OneNameFromTwoFoldersArrivesOrStays) {
+    Open();
+    RunCases({{"move", false, {{{"a\\n.txt", "b\\n.txt"}, 1, 1}}}});
 }
 
 // Twins an older build saved: the first is carried out, the other is left as it is with a
