@@ -148,6 +148,9 @@ bool TakeDrop(IntakeWindow& window, HDROP drop) {
     bool shortage = false;
     try {
         for (UINT i = 0; i < count; ++i) {
+            if (i > 0) {
+                session.BetweenPaths(); // paced as a folder's entries are
+            }
             TakePath(session, file, handle.Get(), i);
         }
     } catch (const CFileException&) {

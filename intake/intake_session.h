@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "framework/test_hooks.h"
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
@@ -37,11 +38,13 @@ public:
     // Entries taken into the queue by this drop.
     int TakenIn() const { return m_takenIn; }
 
-    // Between two folder entries: when a few milliseconds have passed since the last look,
-    // one pending message of this thread is removed, translated and dispatched (the dialog's
-    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals, and
-    // the list view has them all before a message is dispatched.
-    void BetweenEntries();
+    // Between two folder entries, or two paths of the drop: when a few milliseconds have
+    // passed since the last look, one pending message of this thread is removed, translated
+    // and dispatched (the dialog's own keyboard handling is bypassed). Rows inserted
+    // meanwhile are shown at intervals, and the list view has them all before a message is
+    // dispatched.
+    void BetweenEntries() { Between(test_hooks::Place::kScanStep); }
+    void BetweenPaths() { Between(test_hooks::Place::kDropStep); }
 
     // The walk is over: the list has every row and paints normally again before anything
     // else is shown.
@@ -53,6 +56,8 @@ public:
 private:
     // Shows the rows taken in so far when they are due.
     void Pace(DWORD now);
+    // `place`: where a test may ask for a look whatever the pacing.
+    void Between(test_hooks::Place place);
 
     IntakeWindow& m_window;
     QuietList m_quiet;
