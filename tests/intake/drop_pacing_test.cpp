@@ -108,23 +108,9 @@ TEST(DropPacingTest, AnotherDropInTheMiddleIsTakenInWholeInItsPlace) {
 
 TEST(DropPacingTest, ClosingInTheMiddleEndsTheWindowAfterTheDrop) {
     TempFolder temp;
-    const std::vector<std::string> paths = MakeFiles(temp, kFiles);
-    std::atomic<int> finalCount{-1};
-    int rowsAtAction = -1;
-    {
-        IntakeWindowThread window;
-        window.SetFields("D:\\d", true);
-        window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
-        const ScanProbe probe(
-            window, kRowsBeforeProbe, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); },
-            [](IntakeDialog& dialog) { return dialog.m_closes.load() >= 1; },
-            test_hooks::Place::kDropStep);
-
-        window.PostDropOnly(paths);
-        EXPECT_TRUE(window.Thread().WaitForEnd());
-        rowsAtAction = probe.RowsAtAction();
-    }
-    EXPECT_GE(rowsAtAction, kRowsBeforeProbe);
-    EXPECT_LT(rowsAtAction, kFiles);
-    EXPECT_EQ(finalCount.load(), kFiles) << "the drop goes on to its end";
+    const CloseInTheMiddle close = DropAndCloseInTheMiddle(
+        MakeFiles(temp, kFiles), kRowsBeforeProbe, test_hooks::Place::kDropStep);
+    EXPECT_GE(close.rowsAtClose, kRowsBeforeProbe);
+    EXPECT_LT(close.rowsAtClose, kFiles);
+    EXPECT_EQ(close.rowsAtEnd, kFiles) << "the drop goes on to its end";
 }

@@ -166,4 +166,24 @@ ScanProbe::~ScanProbe() {
     }
 }
 
+CloseInTheMiddle DropAndCloseInTheMiddle(const std::vector<std::string>& paths, int rows,
+                                         test_hooks::Place place) {
+    std::atomic<int> finalCount{-1};
+    CloseInTheMiddle result;
+    {
+        IntakeWindowThread window;
+        window.SetFields("D:\\d", true);
+        window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
+        const ScanProbe probe(
+            window, rows, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); },
+            [](IntakeDialog& dialog) { return dialog.m_closes.load() >= 1; }, place);
+
+        window.PostDropOnly(paths);
+        EXPECT_TRUE(window.Thread().WaitForEnd());
+        result.rowsAtClose = probe.RowsAtAction();
+    }
+    result.rowsAtEnd = finalCount.load();
+    return result;
+}
+
 } // namespace intake_test

@@ -96,4 +96,13 @@ private:
     testing_support::ScopedTestHook m_hook;
 };
 
+// A fresh window given a drop of `paths` and closed in the middle of it (a probe at `place`
+// once `rows` items are in): the items it held when the close came, and when it went.
+struct CloseInTheMiddle {
+    int rowsAtClose = -1;
+    int rowsAtEnd = -1;
+};
+CloseInTheMiddle DropAndCloseInTheMiddle(const std::vector<std::string>& paths, int rows,
+                                         test_hooks::Place place);
+
 } // namespace intake_test
