@@ -1,6 +1,7 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
 // whatever the speed of the machine: have a folder scan, or a drop's loop over its paths, look
-// at its messages at an entry where its pacing would skip the look. (A copy is held through the run's reporter instead.)
+// at its messages at an entry where its pacing would skip the look. (A copy is held through
+// the run's reporter instead.)
 // And one place where a test stands in for a fault this machine cannot produce: a disk that
 // fails a file's write-back. The program installs no hook; a place without one costs an
 // atomic load.

@@ -1,5 +1,8 @@
 #include "transfer/target_index.h"
 
+#include <algorithm>
+#include <new>
+
 namespace {
 
 constexpr size_t kFewestSlots = 16;
@@ -59,17 +62,31 @@ void TargetIndex::Add(QueuedItem* item) {
     m_slots[i] = Slot{m_hash, item};
 }
 
+size_t TargetIndex::SlotOf(const QueuedItem* item) {
+    try {
+        SetKeyOf(*item);
+    } catch (const std::bad_alloc&) {
+        // No room to fold its key: the whole table is searched instead, which needs none.
+        const auto found = std::find_if(m_slots.begin(), m_slots.end(),
+                                        [item](const Slot& slot) { return slot.item == item; });
+        return found == m_slots.end() ? m_slots.size()
+                                      : static_cast<size_t>(found - m_slots.begin());
+    }
+    for (size_t i = m_hash & Mask(); m_slots[i].item != nullptr; i = (i + 1) & Mask()) {
+        if (m_slots[i].item == item) {
+            return i;
+        }
+    }
+    return m_slots.size();
+}
+
 void TargetIndex::Remove(const QueuedItem* item) {
     if (m_slots.empty()) {
         return;
     }
-    SetKeyOf(*item);
-    size_t hole = m_hash & Mask();
-    while (m_slots[hole].item != item) {
-        if (m_slots[hole].item == nullptr) {
-            return;
-        }
-        hole = (hole + 1) & Mask();
+    size_t hole = SlotOf(item);
+    if (hole == m_slots.size()) {
+        return;
     }
     // Later slots of the run move up into the hole unless their own place lies after it.
     for (size_t i = (hole + 1) & Mask(); m_slots[i].item != nullptr; i = (i + 1) & Mask()) {

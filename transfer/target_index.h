@@ -36,7 +36,7 @@ public:
     // Indexes the item under the current key, which must be its own; room was reserved.
     void Add(QueuedItem* item);
     // Takes the item out again (its key becomes the current one); nothing when it is not
-    // indexed.
+    // indexed. Throws nothing.
     void Remove(const QueuedItem* item);
 
 private:
@@ -45,6 +45,8 @@ private:
         QueuedItem* item; // null: free
     };
     size_t Mask() const { return m_slots.size() - 1; }
+    // The item's slot; the table's size when it is not indexed.
+    size_t SlotOf(const QueuedItem* item);
     bool HasKey(const QueuedItem& item);
 
     std::vector<Slot> m_slots; // a power of two in size, or empty

@@ -49,11 +49,8 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
 bool TransferList::Append(const TransferItem& item, Twins twins) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (twins == Twins::kRefuse) {
-        // The lengths the queued item will hold.
+        SetKeyOf(item);
         const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
-        m_targets.SetKey(item.destination,
-                         mbcs::FieldTextLength(item.destination, sizeof item.destination),
-                         item.name, mbcs::FieldTextLength(item.name, sizeof item.name));
         bool otherSource = false;
         m_targets.ForEachWithKey([&](const QueuedItem& queued) {
             otherSource = otherSource || queued.SourceLength() != sourceLength ||
@@ -75,14 +72,22 @@ void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& 
     }
 }
 
+void TransferList::SetKeyOf(const TransferItem& record) {
+    // The lengths the queued item holds.
+    m_targets.SetKey(record.destination,
+                     mbcs::FieldTextLength(record.destination, sizeof record.destination),
+                     record.name, mbcs::FieldTextLength(record.name, sizeof record.name));
+}
+
 void TransferList::AppendLocked(const TransferItem& record, bool keySet) {
+    // Everything that may run out of memory comes before the list changes.
+    if (!keySet) {
+        SetKeyOf(record);
+    }
     m_targets.Reserve(m_entries.size() + 1);
     Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena));
     QueuedItem* const item = &*entry;
     m_entries.push_back(std::move(entry));
-    if (!keySet) {
-        m_targets.SetKeyOf(*item);
-    }
     m_targets.Add(item);
     m_count.store(static_cast<int32_t>(m_entries.size()));
 }

@@ -80,6 +80,8 @@ private:
     // the same destination, and a drop inside another drop's scan a second one.
     static constexpr size_t kRecentDestinations = 4;
     SharedDestination& DestinationFor(const TransferItem& item);
+    // Under the lock: the record's target becomes the index's current key.
+    void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
     void AppendLocked(const TransferItem& record, bool keySet);
     Entry EntryAtCursor() const; // under the lock
