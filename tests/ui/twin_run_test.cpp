@@ -187,3 +187,34 @@ TEST_F(TwinRunTest, TwinsFromTheStateFileAreCarriedOutByTheFirstOnly) {
     EXPECT_EQ(FilesBelow(root + "\\src").count("read.me"), 0u);
     EXPECT_EQ(ReadFileBytes(dest + "\\read.me"), OwnBytes("read.me"));
 }
+
+// A drop while a run copies: the item being copied holds its target like any queued one.
+TEST_F(TwinRunTest, DropDuringARunMeetsTheItemBeingCopied) {
+    const std::string root = m_files.Path();
+    WriteFileOfSize(root + "\\a\\big.bin", 8 << 20);
+    WriteFileBytes(root + "\\b\\big.bin", "another file of that name");
+    WriteOwnBytes(root, "b\\other.txt");
+    CopyGate gate;
+    GatedBoxes boxes(gate);
+    gate.Arm("big.bin");
+    m_reporter = &boxes;
+    Open();
+    const std::string dest = root + "\\dest";
+    SetDestination(dest);
+    SetCopy(true);
+    PostDrop(Window(), {root + "\\a\\big.bin"});
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 1; }));
+    EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
+    ASSERT_TRUE(gate.WaitHeld());
+
+    PostDrop(Window(), {root + "\\b\\big.bin", root + "\\b\\other.txt"});
+    const HWND box = FindMessageBox(kTwinCaption);
+    ASSERT_NE(box, nullptr) << "no box for the twin";
+    EXPECT_TRUE(PressOk(box));
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 2; }));
+    gate.Release();
+    ExpectEndMessage();
+    EXPECT_EQ(ReadFileBytes(dest + "\\big.bin"), ReadFileBytes(root + "\\a\\big.bin"));
+    EXPECT_EQ(ReadFileBytes(dest + "\\other.txt"), OwnBytes("b\\other.txt"));
+    EXPECT_EQ(ReadFileBytes(root + "\\b\\big.bin"), "another file of that name");
+}
