@@ -49,6 +49,7 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
 bool TransferList::Append(const TransferItem& item, Twins twins) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (twins == Twins::kRefuse) {
+        IndexLoaded();
         SetKeyOf(item);
         const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
         bool otherSource = false;
@@ -66,9 +67,29 @@ bool TransferList::Append(const TransferItem& item, Twins twins) {
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended) {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Records of a load into an empty list wait for the first question to the index: a load
+    // of a million records would take half as long again.
+    const bool later = m_unindexed == m_entries.size();
     for (size_t i = 0; i < count; ++i) {
-        AppendLocked(records[i], false);
+        if (later) {
+            Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
+            m_entries.push_back(std::move(entry));
+            m_unindexed = m_entries.size();
+            m_count.store(static_cast<int32_t>(m_entries.size()));
+        } else {
+            AppendLocked(records[i], false);
+        }
         ++appended;
+    }
+}
+
+void TransferList::IndexLoaded() {
+    m_targets.Reserve(m_entries.size());
+    // From the last: should memory run out, those left are still the first ones.
+    for (; m_unindexed > 0; --m_unindexed) {
+        QueuedItem* const item = &*m_entries[m_unindexed - 1];
+        m_targets.SetKeyOf(*item);
+        m_targets.Add(item);
     }
 }
 
@@ -98,6 +119,7 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
                memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
     };
     std::lock_guard<std::mutex> guard(m_lock);
+    IndexLoaded();
     m_targets.SetKeyOf(item);
     std::vector<const QueuedItem*> sharing; // the items with its target, itself too if queued
     bool othersSources = false;
@@ -124,7 +146,11 @@ void TransferList::Remove(int index) {
         return;
     }
     removed = std::move(m_entries[static_cast<size_t>(index)]);
-    m_targets.Remove(&*removed);
+    if (static_cast<size_t>(index) < m_unindexed) {
+        --m_unindexed;
+    } else {
+        m_targets.Remove(&*removed);
+    }
     m_entries.erase(m_entries.begin() + index);
     m_count.store(static_cast<int32_t>(m_entries.size()));
     m_removals.fetch_add(1);

@@ -84,13 +84,16 @@ private:
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
     void AppendLocked(const TransferItem& record, bool keySet);
+    // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
+    void IndexLoaded();
     Entry EntryAtCursor() const; // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
     ItemArena m_arena;
     std::vector<Entry> m_entries;
-    TargetIndex m_targets; // every entry, by target
+    TargetIndex m_targets; // every entry but the first m_unindexed, by target
+    size_t m_unindexed = 0; // under the lock
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it

@@ -90,8 +90,8 @@ TEST(TargetIndex, OnlyAnotherSourceIsRefusedAndOnlyWhileQueued) {
     EXPECT_EQ(list.Count(), 2);
 }
 
-// Twins that came in without the refusal: the earliest of them holds the target, and an
-// item with its source goes too; a removal hands the target on.
+// Twins that came in without the refusal (a load): the earliest of them holds the target, and
+// an item with its source goes too; a removal hands the target on.
 TEST(TargetIndex, EarliestOfKeptTwinsHoldsTheTarget) {
     TransferList list;
     const std::vector<TransferItem> records = {
@@ -114,6 +114,17 @@ TEST(TargetIndex, EarliestOfKeptTwinsHoldsTheTarget) {
     EXPECT_TRUE(list.TargetHeldByOther(*first)) << "removed, and the other source holds it now";
     list.Remove(1);
     EXPECT_EQ(held(), (std::vector<bool>{false, false}));
+
+    // Removed before anything asked after them, and a drop's refusal the first question.
+    TransferList loaded;
+    appended = 0;
+    loaded.AppendAll(records.data(), records.size(), appended);
+    loaded.Remove(0);
+    EXPECT_FALSE(loaded.Append(Item("C:\\t\\READ.ME", "E:\\d", "READ.ME"), Twins::kRefuse));
+    EXPECT_FALSE(loaded.TargetHeldByOther(*loaded.At(0)));
+    EXPECT_TRUE(loaded.TargetHeldByOther(*loaded.At(1)));
+    loaded.Remove(0);
+    EXPECT_FALSE(loaded.TargetHeldByOther(*loaded.At(0)));
 }
 
 // Many items taken out in random order: each removal frees exactly its own target, whatever
