@@ -1,16 +1,17 @@
 // Places in long operations where a test can make "the middle" of the operation certain,
-// whatever the speed of the machine: have a folder scan look at its messages at an entry
-// where its pacing would skip the look; act on the worker as a run takes up an item; hold a
-// run or a save at an instant where a test ends the process. (A copy is held through the run's
-// reporter instead.) And places where a test stands in for a fault this machine cannot
-// produce: a disk that fails a file's write-back or a read. The program installs no hook; a
-// place without one costs an atomic load.
+// whatever the speed of the machine: have a folder scan, or a drop's loop over its paths, look
+// at its messages at an entry where its pacing would skip the look; act on the worker as a run
+// takes up an item; hold a run or a save at an instant where a test ends the process. (A copy
+// is held through the run's reporter instead.) And places where a test stands in for a fault
+// this machine cannot produce: a disk that fails a file's write-back or a read. The program
+// installs no hook; a place without one costs an atomic load.
 #pragma once
 
 namespace test_hooks {
 
 enum class Place {
     kScanStep,       // a folder scan is between two entries; true: look at the messages now
+    kDropStep,       // a drop is between two of its paths; true: look at the messages now
     kCopyWrittenOut, // a copy has written every byte; true: its flush and close fail
     kRunStep,        // a run is about to carry out an item; the answer is not looked at
     kMoveRenaming,   // a move is recorded in flight and about to rename

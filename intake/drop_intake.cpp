@@ -2,10 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 #include <string_view>
-
-#include <shlobj.h>
 
 #include "framework/ansi_name.h"
 #include "framework/file.h"
@@ -13,6 +10,7 @@
 #include "framework/scoped_handles.h"
 #include "intake/base_name.h"
 #include "intake/bounded_join.h"
+#include "intake/dropped_paths.h"
 #include "intake/folder_scan.h"
 #include "intake/intake_messages.h"
 #include "intake/intake_session.h"
@@ -22,61 +20,11 @@ namespace {
 constexpr size_t kBaseNameBuffer = 128;
 constexpr size_t kNameField = sizeof(TransferItem::name);
 
-// False when the drop holds ANSI paths (not the shell's wide ones) and path `index` has bytes
-// the code page does not define: on the way to the wide name they were read as another
-// character ("・"), which may name another file. The drop's own bytes are read, since the
-// shell's ANSI query may itself go through the wide form.
-bool AnsiBytesAreExact(HDROP drop, UINT index) {
-    const auto* header = static_cast<const DROPFILES*>(::GlobalLock(drop));
-    if (header == nullptr) {
-        return true; // the shell's queries answer for it
-    }
-    const size_t size = ::GlobalSize(drop);
-    std::string bytes;
-    if (!header->fWide && header->pFiles < size) {
-        const char* cursor = reinterpret_cast<const char*>(header) + header->pFiles;
-        const char* const end = reinterpret_cast<const char*>(header) + size;
-        for (UINT i = 0; i < index && cursor < end; ++i) {
-            cursor += strnlen(cursor, static_cast<size_t>(end - cursor)) + 1;
-        }
-        if (cursor < end) {
-            bytes.assign(cursor, strnlen(cursor, static_cast<size_t>(end - cursor)));
-        }
-    }
-    const bool wide = header->fWide != FALSE;
-    ::GlobalUnlock(drop);
-    return wide || IsExactAnsiName(bytes.c_str());
-}
-
-// Dropped path `index` in the ANSI code page, into path[0 .. sizeof(TransferItem::source)).
-// The shell is asked for the wide name, which is taken only when it converts exactly.
-AnsiName DroppedPath(HDROP drop, UINT index, char (&path)[sizeof(TransferItem::source)]) {
-    // Asked first: the shell would cut a longer path to fit the buffer. Every wide character
-    // needs at least one byte.
-    const UINT chars = ::DragQueryFileW(drop, index, nullptr, 0);
-    if (chars >= sizeof path) {
-        return AnsiName::kTooLong;
-    }
-    wchar_t wide[sizeof path];
-    if (::DragQueryFileW(drop, index, wide, sizeof path) != chars) {
-        return AnsiName::kTooLong;
-    }
-    const AnsiName form = ToAnsiName(wide, path, sizeof path);
-    if (form != AnsiName::kExact) {
-        return form;
-    }
-    if (!AnsiBytesAreExact(drop, index)) {
-        path[0] = '\0';
-        return AnsiName::kLossy;
-    }
-    return AnsiName::kExact;
-}
-
 // One dropped path: a folder is scanned, a plain file becomes one item. Throws
 // CFileException when a plain file cannot be opened (unless it is a Thumbs.db).
-void TakePath(IntakeSession& session, CFile& file, HDROP drop, UINT index) {
+void TakePath(IntakeSession& session, CFile& file, DroppedPaths& dropped) {
     char path[sizeof(TransferItem::source)];
-    switch (DroppedPath(drop, index, path)) {
+    switch (dropped.Next(path)) {
     case AnsiName::kExact:
         break;
     case AnsiName::kTooLong:
@@ -151,11 +99,14 @@ bool TakeDrop(IntakeWindow& window, HDROP drop) {
         }
     };
     CFile file;
-    const UINT count = ::DragQueryFileA(handle.Get(), 0xFFFFFFFF, nullptr, 0);
+    DroppedPaths dropped(handle.Get());
     bool shortage = false;
     try {
-        for (UINT i = 0; i < count; ++i) {
-            TakePath(session, file, handle.Get(), i);
+        for (UINT i = 0; i < dropped.Count(); ++i) {
+            if (i > 0) {
+                session.BetweenPaths(); // paced as a folder's entries are
+            }
+            TakePath(session, file, dropped);
         }
     } catch (const CFileException&) {
         reportLeftOut();

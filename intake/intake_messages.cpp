@@ -33,6 +33,7 @@ void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
         const char* line;
     };
     const Cause causes[] = {{counts.tooLong, kLeftOutCaption, kLeftOutLine},
+                            {counts.twins, kTwinCaption, kTwinLine},
                             {counts.notAnsi, kNotAnsiCaption, kNotAnsiLine},
                             {counts.loops, kLoopCaption, kLoopLine},
                             {counts.special, kSpecialCaption, kSpecialLine},

@@ -6,11 +6,12 @@
 // The entries of one drop that were skipped, by cause.
 struct LeftOutCounts {
     int tooLong = 0;  // a path or name that does not fit its buffer or field
+    int twins = 0;    // a file whose target another queued file with another source writes
     int notAnsi = 0;  // a name with no exact form in the ANSI code page
     int loops = 0;    // a folder that leads back into one it lies in
     int special = 0;  // neither a file nor a folder (a pipe, a socket, a device)
     int unopened = 0; // a folder the scan could not open (no permission, gone meanwhile)
-    int Total() const { return tooLong + notAnsi + loops + special + unopened; }
+    int Total() const { return tooLong + twins + notAnsi + loops + special + unopened; }
 };
 
 // The destination box is empty: the drop is refused.
@@ -36,6 +37,9 @@ inline constexpr char kLeftOutFace[] = " ∧　∧\n(；゜Д゜)";
 inline constexpr char kLeftOutIndent[] = "\n　　　　　"; // about the face's width
 inline constexpr char kLeftOutCaption[] = "パス長すぎ！";
 inline constexpr char kLeftOutLine[] = "＜パスが長すぎて%d個取り込めなかったYO！";
+inline constexpr char kTwinCaption[] = "名前がかぶってる！";
+inline constexpr char kTwinLine[] =
+    "＜並んでる別のファイルと同じ名前になるから%d個取り込まなかったYO！";
 inline constexpr char kNotAnsiCaption[] = "読めない名前！";
 inline constexpr char kNotAnsiLine[] = "＜この文字コードで書けない名前で%d個取り込めなかったYO！";
 inline constexpr char kLoopCaption[] = "フォルダがループ！";

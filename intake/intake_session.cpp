@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "framework/memory_reserve.h"
-#include "framework/test_hooks.h"
 #include "intake/bounded_join.h"
 
 IntakeSession::IntakeSession(IntakeWindow& window)
@@ -43,17 +42,21 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
     m_item.transferred = 0;
     m_item.mode = m_window.copyFlag;
     m_quiet.BeforeInsert();
-    AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater);
+    if (!AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater,
+                     Twins::kRefuse)) {
+        ++m_leftOut.twins; // it would replace that file; its source stays as it is
+        return;
+    }
     ++m_takenIn;
     Pace(::GetTickCount());
 }
 
-void IntakeSession::BetweenEntries() {
+void IntakeSession::Between(test_hooks::Place place) {
     const DWORD now = ::GetTickCount();
     Pace(now);
     // A test may ask for a look whatever the pacing, so that a message it posts is certain
     // to be handled in the middle of the walk.
-    const bool lookNow = test_hooks::Reach(test_hooks::Place::kScanStep);
+    const bool lookNow = test_hooks::Reach(place);
     if (m_quitSeen || (!lookNow && m_looked && now - m_lastLook < kLookEveryMs)) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "framework/test_hooks.h"
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
@@ -24,8 +25,9 @@ public:
 
     // Adds an item (source and name joined from their parts) with its row, taking the
     // destination and copy flag from the window now. An entry whose source, name or
-    // destination does not fit its field is left out and counted instead. Throws
-    // std::bad_alloc when memory runs out: the drop stops at that entry.
+    // destination does not fit its field, or whose target another queued file with another
+    // source writes, is left out and counted instead. Throws std::bad_alloc when memory runs
+    // out: the drop stops at that entry.
     void AddItem(Parts source, Parts name, int32_t size);
     void LeaveOut() { ++m_leftOut.tooLong; }
     // An entry whose name has no exact ANSI form, and a folder that leads back into one the
@@ -39,11 +41,13 @@ public:
     // Entries taken into the queue by this drop.
     int TakenIn() const { return m_takenIn; }
 
-    // Between two folder entries: when a few milliseconds have passed since the last look,
-    // one pending message of this thread is removed, translated and dispatched (the dialog's
-    // own keyboard handling is bypassed). Rows inserted meanwhile are shown at intervals, and
-    // the list view has them all before a message is dispatched.
-    void BetweenEntries();
+    // Between two folder entries, or two paths of the drop: when a few milliseconds have
+    // passed since the last look, one pending message of this thread is removed, translated
+    // and dispatched (the dialog's own keyboard handling is bypassed). Rows inserted
+    // meanwhile are shown at intervals, and the list view has them all before a message is
+    // dispatched.
+    void BetweenEntries() { Between(test_hooks::Place::kScanStep); }
+    void BetweenPaths() { Between(test_hooks::Place::kDropStep); }
 
     // The walk is over: the list has every row and paints normally again before anything
     // else is shown.
@@ -55,6 +59,8 @@ public:
 private:
     // Shows the rows taken in so far when they are due.
     void Pace(DWORD now);
+    // `place`: where a test may ask for a look whatever the pacing.
+    void Between(test_hooks::Place place);
 
     IntakeWindow& m_window;
     QuietList m_quiet;

@@ -52,6 +52,9 @@ public:
     const char* Source() const { return Texts(); }
     const char* Name() const { return Texts() + m_sourceLength + 1; }
     const char* Destination() const { return m_destination->Text(); }
+    size_t SourceLength() const { return m_sourceLength; }
+    size_t NameLength() const { return m_nameLength; }
+    size_t DestinationLength() const { return m_destination->Length(); }
     int32_t Size() const { return m_size; }
     int32_t Mode() const { return m_mode; }
 

@@ -1,6 +1,7 @@
 #include "transfer/transfer_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/mbcs_path.h"
 
@@ -49,24 +50,103 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
-void TransferList::Append(const TransferItem& item) {
-    size_t appended = 0;
-    AppendAll(&item, 1, appended);
+bool TransferList::Append(const TransferItem& item, Twins twins) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (twins == Twins::kRefuse) {
+        IndexLoaded();
+        SetKeyOf(item);
+        const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
+        bool otherSource = false;
+        m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+            otherSource = otherSource || queued.SourceLength() != sourceLength ||
+                          memcmp(queued.Source(), item.source, sourceLength) != 0;
+        });
+        if (otherSource) {
+            return false;
+        }
+    }
+    AppendLocked(item, twins == Twins::kRefuse);
+    return true;
 }
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended,
                              const int32_t* slots) {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Records of a load into an empty list wait for the first question to the index: a load
+    // of a million records would take half as long again.
+    const bool later = m_unindexed == m_entries.size();
     for (size_t i = 0; i < count; ++i) {
-        Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
-        if (slots != nullptr) {
-            entry->stateSlot = slots[i];
+        if (later) {
+            Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
+            m_entries.push_back(std::move(entry));
+            m_entries.back()->JoinSums(m_sums);
+            m_unindexed = m_entries.size();
+            m_count.store(static_cast<int32_t>(m_entries.size()));
+        } else {
+            AppendLocked(records[i], false);
         }
-        m_entries.push_back(std::move(entry));
-        m_entries.back()->JoinSums(m_sums);
-        m_count.store(static_cast<int32_t>(m_entries.size()));
+        if (slots != nullptr) {
+            m_entries.back()->stateSlot = slots[i];
+        }
         ++appended;
     }
+}
+
+void TransferList::IndexLoaded() {
+    m_targets.Reserve(m_entries.size());
+    // From the last: should memory run out, those left are still the first ones.
+    for (; m_unindexed > 0; --m_unindexed) {
+        QueuedItem* const item = &*m_entries[m_unindexed - 1];
+        m_targets.SetKeyOf(*item);
+        m_targets.Add(item);
+    }
+}
+
+void TransferList::SetKeyOf(const TransferItem& record) {
+    // The lengths the queued item holds.
+    m_targets.SetKey(record.destination,
+                     mbcs::FieldTextLength(record.destination, sizeof record.destination),
+                     record.name, mbcs::FieldTextLength(record.name, sizeof record.name));
+}
+
+void TransferList::AppendLocked(const TransferItem& record, bool keySet) {
+    // Everything that may run out of memory comes before the list changes.
+    if (!keySet) {
+        SetKeyOf(record);
+    }
+    m_targets.Reserve(m_entries.size() + 1);
+    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena));
+    QueuedItem* const item = &*entry;
+    m_entries.push_back(std::move(entry));
+    item->JoinSums(m_sums);
+    m_targets.Add(item);
+    m_count.store(static_cast<int32_t>(m_entries.size()));
+}
+
+bool TransferList::TargetHeldByOther(const QueuedItem& item) {
+    const auto sameSource = [&item](const QueuedItem& other) {
+        return other.SourceLength() == item.SourceLength() &&
+               memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
+    };
+    std::lock_guard<std::mutex> guard(m_lock);
+    IndexLoaded();
+    m_targets.SetKeyOf(item);
+    std::vector<const QueuedItem*> sharing; // the items with its target, itself too if queued
+    bool othersSources = false;
+    m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+        sharing.push_back(&queued);
+        othersSources = othersSources || !sameSource(queued);
+    });
+    if (!othersSources) {
+        return false;
+    }
+    // Twins: the earliest of them holds the target. Only twins pay for this walk.
+    for (const Entry& entry : m_entries) {
+        if (std::find(sharing.begin(), sharing.end(), &*entry) != sharing.end()) {
+            return !sameSource(*entry);
+        }
+    }
+    return true;
 }
 
 void TransferList::Remove(int index) {
@@ -76,6 +156,11 @@ void TransferList::Remove(int index) {
         return;
     }
     removed = std::move(m_entries[static_cast<size_t>(index)]);
+    if (static_cast<size_t>(index) < m_unindexed) {
+        --m_unindexed;
+    } else {
+        m_targets.Remove(&*removed);
+    }
     m_entries.erase(m_entries.begin() + index);
     removed->LeaveSums();
     m_count.store(static_cast<int32_t>(m_entries.size()));
@@ -94,6 +179,7 @@ void TransferList::Reserve(int count) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (count > 0) {
         m_entries.reserve(static_cast<size_t>(count));
+        m_targets.Reserve(static_cast<size_t>(count));
     }
 }
 

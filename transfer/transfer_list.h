@@ -11,11 +11,16 @@
 
 #include "transfer/progress_sums.h"
 #include "transfer/queued_item.h"
+#include "transfer/target_index.h"
 #include "transfer/transfer_item.h"
 
 // `transferred` of a record that a copy writes while another thread may read it.
 int32_t LoadTransferred(const TransferItem& item);
 void StoreTransferred(TransferItem& item, int32_t value);
+
+// Whether an append may queue an item whose target (destination "\" name, as the file system
+// compares names) another queued item with another source writes too.
+enum class Twins { kAllow, kRefuse };
 
 class TransferList {
 public:
@@ -26,8 +31,10 @@ public:
     TransferList(const TransferList&) = delete;
     TransferList& operator=(const TransferList&) = delete;
 
-    // Throws std::bad_alloc when memory runs out; the list is then as it was.
-    void Append(const TransferItem& item);
+    // False, and nothing appended, when `twins` is kRefuse and another queued item with another
+    // source has the item's target. Throws std::bad_alloc when memory runs out; the list is
+    // then as it was.
+    bool Append(const TransferItem& item, Twins twins = Twins::kAllow);
     // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in,
     // each with the state slot of the same index when `slots` is given. Throws std::bad_alloc
     // when memory runs out, with the records before it appended.
@@ -40,6 +47,10 @@ public:
     void Reserve(int count);
     // The progress totals of every item in the list as they stand now, at no cost per item.
     ThousandsSums Sums() const { return m_sums.Read(); }
+    // True when the item must not be carried out: the earliest queued item with its target
+    // has another source. Twins that came in without the refusal (a state file's of an older
+    // build) are so carried out by the first of them only.
+    bool TargetHeldByOther(const QueuedItem& item);
 
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not
@@ -72,6 +83,12 @@ private:
     // the same destination, and a drop inside another drop's scan a second one.
     static constexpr size_t kRecentDestinations = 4;
     SharedDestination& DestinationFor(const TransferItem& item);
+    // Under the lock: the record's target becomes the index's current key.
+    void SetKeyOf(const TransferItem& record);
+    // Under the lock; the index's current key is the record's when keySet.
+    void AppendLocked(const TransferItem& record, bool keySet);
+    // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
+    void IndexLoaded();
     Entry EntryAtCursor() const; // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
@@ -79,6 +96,8 @@ private:
     ProgressSums m_sums; // its own lock, taken inside m_lock or alone
     ItemArena m_arena;
     std::vector<Entry> m_entries;
+    TargetIndex m_targets; // every entry but the first m_unindexed, by target
+    size_t m_unindexed = 0; // under the lock
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it

@@ -13,6 +13,9 @@ public:
     // run then ends.
     virtual void CopyFailed(const TransferItem& item) = 0;     // a copy failed, not stopped
     virtual void DiskSpaceShort(const TransferItem& item) = 0; // the free-space check failed
+    // On the worker thread: the item's target is the file of an earlier queued item with
+    // another source, so the item was left as it is, unfinished; the run goes on.
+    virtual void TargetTaken(const TransferItem&) {}
 
     // Memory ran out while the run carried out the item, on the worker thread, which goes on
     // only once this returns; the item is left unfinished and the run ends. A run's own

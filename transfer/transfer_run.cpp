@@ -229,6 +229,18 @@ void TransferRun::Work() {
         if (IsFinished(*entry)) {
             continue;
         }
+        bool heldByOther = false;
+        try {
+            heldByOther = m_items.TargetHeldByOther(*entry); // may index a loaded queue first
+        } catch (const std::bad_alloc&) {
+            m_reporter.MemoryShort(entry->Record());
+            m_running.store(0);
+            break;
+        }
+        if (heldByOther) {
+            m_reporter.TargetTaken(entry->Record()); // never written over the other's file
+            continue;
+        }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter, m_journal);
         RunContext context{m_cancel, m_folders, progress};

@@ -1,5 +1,8 @@
 #include "ui/message_box_reporter.h"
 
+#include <cstring>
+#include <string>
+
 #include "framework/memory_reserve.h"
 #include "framework/win32.h"
 #include "intake/intake_messages.h"
@@ -20,4 +23,11 @@ void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
 void MessageBoxReporter::MemoryShort(const TransferItem&) {
     const ShortageRoom room; // so that the box can open at all
     ::MessageBoxA(nullptr, kRunShortageText, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void MessageBoxReporter::TargetTaken(const TransferItem& item) {
+    // The row's name, so the user can find it (and Delete it, or the other one).
+    const std::string text =
+        kTargetTakenText + std::string(item.name, strnlen(item.name, sizeof item.name));
+    ::MessageBoxA(nullptr, text.c_str(), kTwinCaption, MB_ICONERROR | MB_OK);
 }

@@ -10,7 +10,13 @@ public:
     void DiskSpaceShort(const TransferItem& item) override;
     // Under the shortage caption of intake's boxes.
     void MemoryShort(const TransferItem& item) override;
+    void TargetTaken(const TransferItem& item) override;
 };
 
 inline constexpr char kRunShortageText[] =
     " ∧　∧\n(；゜Д゜)＜メモリが足りないから転送を止めたYO！";
+
+// The box of an item left out at its turn (caption: intake's kTwinCaption); the item's name
+// follows the text.
+inline constexpr char kTargetTakenText[] =
+    " ∧　∧\n(゜Д゜＃)＜並んでる別のファイルと同じ名前になるから飛ばしたYO！\n";

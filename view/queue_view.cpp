@@ -5,14 +5,18 @@
 #include "framework/mbcs_path.h"
 #include "view/row_texts.h"
 
-void AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount) {
-    view.items.Append(item);
+bool AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount,
+                 Twins twins) {
+    if (!view.items.Append(item, twins)) {
+        return false;
+    }
     const int count = view.items.Count();
     const TransferList::Entry stored = view.items.At(count - 1);
     stored->shownTransferred = texts == RowTexts::kComputed ? stored->Transferred() : 0;
     if (rowCount == RowCount::kNow) {
         ShowQueueRows(view);
     }
+    return true;
 }
 
 void ShowQueueRows(QueueView& view) {

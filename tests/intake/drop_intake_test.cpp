@@ -154,8 +154,9 @@ TEST(DropIntakeTest, OnlyThumbsDbInExactCaseIsLeftOut) {
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
 
-    window.Drop({temp / "one\\Thumbs.db", temp / "two\\Thumbs.db", temp / "thumbs.db",
-                 temp / "three\\THUMBS.DB"});
+    window.Drop({temp / "one\\Thumbs.db", temp / "two\\Thumbs.db", temp / "thumbs.db"});
+    window.SetFields("D:\\e", true); // at D:\d it would write thumbs.db's file
+    window.Drop({temp / "three\\THUMBS.DB"});
 
     EXPECT_EQ(NamesOf(window.Items()), (std::vector<std::string>{"thumbs.db", "THUMBS.DB"}));
     EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));

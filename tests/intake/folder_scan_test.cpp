@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -272,20 +271,8 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
     const size_t expected = ExpectedWalk(big, "big").size();
-    std::atomic<int> finalCount{-1};
-    int rowsAtAction = -1;
-    {
-        IntakeWindowThread window;
-        window.SetFields("D:\\d", true);
-        window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
-        const ScanProbe probe(
-            window, 50, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); },
-            [](IntakeDialog& dialog) { return dialog.m_closes.load() >= 1; });
-
-        window.PostDropOnly({big});
-        EXPECT_TRUE(window.Thread().WaitForEnd());
-        rowsAtAction = probe.RowsAtAction();
-    }
-    EXPECT_LT(rowsAtAction, static_cast<int>(expected));
-    EXPECT_EQ(finalCount.load(), static_cast<int>(expected)) << "the scan goes on to its end";
+    const CloseInTheMiddle close =
+        DropAndCloseInTheMiddle({big}, 50, test_hooks::Place::kScanStep);
+    EXPECT_LT(close.rowsAtClose, static_cast<int>(expected));
+    EXPECT_EQ(close.rowsAtEnd, static_cast<int>(expected)) << "the scan goes on to its end";
 }

@@ -137,9 +137,9 @@ bool NoOwnBox(IntakeWindowThread& window, const std::string& caption) {
 }
 
 ScanProbe::ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
-                     std::function<bool(IntakeDialog&)> handled)
+                     std::function<bool(IntakeDialog&)> handled, test_hooks::Place place)
     : m_window(window), m_handled(std::move(handled)),
-      m_hook(test_hooks::Place::kScanStep, [this, &window, rows] {
+      m_hook(place, [this, &window, rows] {
           ++m_steps;
           IntakeDialog& dialog = window.Dialog();
           if (!m_posted) {
@@ -164,6 +164,26 @@ ScanProbe::~ScanProbe() {
     if (!m_window.Thread().Ended()) {
         m_window.Thread().RunOnThread([this] { m_window.Dialog().m_probe = nullptr; });
     }
+}
+
+CloseInTheMiddle DropAndCloseInTheMiddle(const std::vector<std::string>& paths, int rows,
+                                         test_hooks::Place place) {
+    std::atomic<int> finalCount{-1};
+    CloseInTheMiddle result;
+    {
+        IntakeWindowThread window;
+        window.SetFields("D:\\d", true);
+        window.Thread().RunOnThread([&] { window.Dialog().m_finalCount = &finalCount; });
+        const ScanProbe probe(
+            window, rows, [](IntakeDialog& dialog) { dialog.PostMessage(WM_CLOSE); },
+            [](IntakeDialog& dialog) { return dialog.m_closes.load() >= 1; }, place);
+
+        window.PostDropOnly(paths);
+        EXPECT_TRUE(window.Thread().WaitForEnd());
+        result.rowsAtClose = probe.RowsAtAction();
+    }
+    result.rowsAtEnd = finalCount.load();
+    return result;
 }
 
 } // namespace intake_test

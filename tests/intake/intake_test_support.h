@@ -70,16 +70,17 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption,
 // far. Certain once the drops are done: a drop's boxes are modal, so they show before it ends.
 bool NoOwnBox(IntakeWindowThread& window, const std::string& caption);
 
-// The middle of a folder scan, made certain however fast the machine walks. Once a scan of
-// the test has added `rows` items, the probe message is posted, and the scan looks at its
-// messages at every entry until the probe has run `act` on the window's thread and, when
-// given, `handled` answers true (for what `act` posted): all of that is handled in the
-// middle of the walk. Looks are costly under Wine, so only those are forced. Counts the
-// scan's steps.
+// The middle of a folder scan (or, at kDropStep, of a drop's loop over its paths), made
+// certain however fast the machine walks. Once a scan of the test has added `rows` items, the
+// probe message is posted, and the scan looks at its messages at every entry until the probe
+// has run `act` on the window's thread and, when given, `handled` answers true (for what
+// `act` posted): all of that is handled in the middle of the walk. Looks are costly under
+// Wine, so only those are forced. Counts the scan's steps.
 class ScanProbe {
 public:
     ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
-              std::function<bool(IntakeDialog&)> handled = nullptr);
+              std::function<bool(IntakeDialog&)> handled = nullptr,
+              test_hooks::Place place = test_hooks::Place::kScanStep);
     ~ScanProbe(); // the dialog runs no probe of this object afterwards
     ScanProbe(const ScanProbe&) = delete;
     ScanProbe& operator=(const ScanProbe&) = delete;
@@ -94,5 +95,14 @@ private:
     bool m_posted = false; // the window's thread only
     testing_support::ScopedTestHook m_hook;
 };
+
+// A fresh window given a drop of `paths` and closed in the middle of it (a probe at `place`
+// once `rows` items are in): the items it held when the close came, and when it went.
+struct CloseInTheMiddle {
+    int rowsAtClose = -1;
+    int rowsAtEnd = -1;
+};
+CloseInTheMiddle DropAndCloseInTheMiddle(const std::vector<std::string>& paths, int rows,
+                                         test_hooks::Place place);
 
 } // namespace intake_test

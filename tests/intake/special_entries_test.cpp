@@ -11,7 +11,7 @@
 #include "framework/win_app.h"
 #include "intake/intake_messages.h"
 #include "tests/intake/intake_test_support.h"
-#include "tests/support/unix_shell.h"
+#include "tests/support/host_shell.h"
 
 using namespace testing_support;
 using namespace intake_test;

@@ -1,11 +1,9 @@
 #include "tests/support/small_volume.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <vector>
 
 #include "framework/win32.h"
-#include "tests/support/unix_shell.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {

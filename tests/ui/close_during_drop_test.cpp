@@ -263,3 +263,31 @@ TEST_F(CloseDuringDropTest, CloseWaitingForADropThatAFileErrorEndsSavesAfterTheB
     ASSERT_LT(rowsAtClose, static_cast<int>(dropped.size())) << "the close came after the scan";
     EXPECT_EQ(ReadSaved(m_folder / "init.dat").sources, dropped);
 }
+
+TEST_F(CloseDuringDropTest, CloseInADropOfManyFilesSavesEveryOneAndEndsAfterIt) {
+    std::vector<std::string> dropped;
+    for (int i = 0; i < 300; ++i) {
+        dropped.push_back(m_files / ("many\\f" + std::to_string(i) + ".txt"));
+        WriteFileOfSize(dropped.back(), 1);
+    }
+    Open();
+    const std::string dest = m_files / "dest";
+    SetDestination(dest);
+    int rowsAtClose = -1;
+    bool openAfterClose = false;
+    m_probe.Create(*m_thread, [&] {
+        rowsAtClose = m_dialog->m_items.Count();
+        SendClose();
+        openAfterClose = IsWindowVisible(Window()) && NothingSavedYet();
+    });
+
+    PostDrop(Window(), dropped);
+    m_probe.Post();
+    ASSERT_TRUE(m_thread->WaitForEnd(60000)) << "the window did not close after the drop";
+
+    ASSERT_GE(rowsAtClose, 1);
+    ASSERT_LT(rowsAtClose, static_cast<int>(dropped.size())) << "the close came after the drop";
+    EXPECT_TRUE(openAfterClose) << "the close must wait for the drop";
+    const SavedFile saved = ReadSaved(m_folder / "init.dat");
+    EXPECT_EQ(saved.sources, dropped);
+}

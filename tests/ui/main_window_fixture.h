@@ -10,14 +10,26 @@
 
 #include "framework/win_app.h"
 #include "res/resource.h"
+#include "tests/support/copy_gate.h"
 #include "tests/support/item_builder.h"
 #include "tests/support/window_test.h"
+#include "ui/message_box_reporter.h"
 #include "ui/transfer_dlg.h"
 
 namespace ui_testing {
 
 inline constexpr char kEndCaption[] = "糸冬　了";
 inline constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
+
+// The program's boxes, with one copy held half-way by a gate.
+class GatedBoxes : public MessageBoxReporter {
+public:
+    explicit GatedBoxes(testing_support::CopyGate& gate) : m_gate(gate) {}
+    void CopyProgressed(const TransferItem& item) override { m_gate.Pass(item); }
+
+private:
+    testing_support::CopyGate& m_gate;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:

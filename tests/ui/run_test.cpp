@@ -31,16 +31,6 @@ void WriteLongFile(const std::string& path, LONGLONG length) {
 
 constexpr int32_t kLongLength = 1500 * 1000 * 1000;
 
-// The program's boxes, with one copy held half-way by a gate.
-class GatedBoxes : public MessageBoxReporter {
-public:
-    explicit GatedBoxes(CopyGate& gate) : m_gate(gate) {}
-    void CopyProgressed(const TransferItem& item) override { m_gate.Pass(item); }
-
-private:
-    CopyGate& m_gate;
-};
-
 class RunTest : public MainWindowTest {
 protected:
     void TearDown() override {

@@ -1,15 +1,16 @@
-#include "tests/support/unix_shell.h"
+#include "tests/support/host_shell.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <vector>
 
 #include "framework/win32.h"
-#include "tests/support/patience.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
 
+// Wine starts Linux programs as they are, but their end and status do not come back through
+// the process handle, so the shell leaves its status in a file that is waited for.
 int RunShell(const std::string& command) {
     static std::atomic<int> serial{0};
     const std::string name =
@@ -44,6 +45,18 @@ int RunShell(const std::string& command) {
         Sleep(10);
     }
     return -1;
+}
+
+std::string HostPath(const std::string& path) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
+    char* name = unixName != nullptr ? unixName(Wide(path).c_str()) : nullptr;
+    std::string quoted = "'";
+    quoted += name != nullptr ? name : "";
+    quoted += '\'';
+    HeapFree(GetProcessHeap(), 0, name);
+    return quoted;
 }
 
 } // namespace testing_support

@@ -1,0 +1,148 @@
+#include "transfer/target_key.h"
+
+#include "framework/win32.h"
+
+namespace {
+
+// Upper-cases text[from ..) by the file system's casing (LCMapString's default, not a
+// language's), in `room`; the characters of the code page map one unit to one unit.
+void UpperCase(std::wstring& text, size_t from, std::wstring& room) {
+    bool ascii = true;
+    for (size_t i = from; i < text.size(); ++i) {
+        wchar_t& unit = text[i];
+        if (unit >= L'a' && unit <= L'z') {
+            unit = static_cast<wchar_t>(unit - L'a' + L'A');
+        } else if (unit >= 0x80) {
+            ascii = false;
+        }
+    }
+    const int units = static_cast<int>(text.size() - from);
+    if (ascii || units == 0) {
+        return;
+    }
+    room.resize(static_cast<size_t>(units));
+    if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data() + from, units, room.data(),
+                       units) == units) {
+        text.replace(from, static_cast<size_t>(units), room);
+    }
+}
+
+// Appends the ANSI text as UTF-16.
+void AppendWide(std::wstring& text, std::string_view ansi) {
+    const int bytes = static_cast<int>(ansi.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, nullptr, 0);
+    if (units <= 0) {
+        return;
+    }
+    const size_t start = text.size();
+    text.resize(start + static_cast<size_t>(units));
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, text.data() + start, units);
+}
+
+constexpr uint32_t kHashStart = 2166136261u; // FNV-1a
+
+uint32_t HashOn(uint32_t hash, wchar_t unit) {
+    return (hash ^ static_cast<uint32_t>(unit)) * 16777619u;
+}
+
+// FNV's low bits take nothing from its high ones, and a table uses the low bits: they are
+// mixed with the rest at the end.
+uint32_t Mixed(uint32_t hash) {
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    return hash;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TargetKeys::FoldDestination(std::string_view destination) {
+    if (m_any && destination == m_destination) {
+        return;
+    }
+    m_destination.assign(destination);
+    m_any = true;
+    m_wide.clear();
+    AppendWide(m_wide, destination);
+    // Relative, drive-relative, "/", "." and "..", doubled separators: as the system resolves them.
+    m_folded.clear();
+    const DWORD needed = ::GetFullPathNameW(m_wide.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        m_folded.resize(needed);
+        const DWORD written = ::GetFullPathNameW(m_wide.c_str(), needed, m_folded.data(), nullptr);
+        m_folded.resize(written > 0 && written < needed ? written : 0);
+    }
+    if (m_folded.empty()) {
+        m_folded = m_wide;
+    }
+    UpperCase(m_folded, 0, m_wide);
+    while (!m_folded.empty() && (m_folded.back() == L'\\' || m_folded.back() == L'/')) {
+        m_folded.pop_back();
+    }
+    m_folded.push_back(L'\\');
+    m_foldedHash = kHashStart;
+    for (const wchar_t unit : m_folded) {
+        m_foldedHash = HashOn(m_foldedHash, unit);
+    }
+}
+
+void TargetKeys::KeyOf(std::string_view destination, std::string_view name, std::wstring& key) {
+    FoldDestination(destination);
+    key.assign(m_folded);
+    const size_t start = key.size();
+    if (IsAscii(name)) {
+        for (const char c : name) {
+            key.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        }
+    } else {
+        AppendWide(key, name);
+    }
+    UpperCase(key, start, m_wide);
+    // Separators single, as the system reads doubled ones (a dropped folder with an empty base
+    // name gives the name "\a.jpg").
+    size_t out = start;
+    for (size_t i = start; i < key.size(); ++i) {
+        const wchar_t unit = key[i] == L'/' ? L'\\' : key[i];
+        if (unit == L'\\' && key[out - 1] == L'\\') {
+            continue;
+        }
+        key[out++] = unit;
+    }
+    key.resize(out);
+}
+
+uint32_t TargetKeys::HashOf(std::string_view destination, std::string_view name) {
+    if (!IsAscii(name)) {
+        KeyOf(destination, name, m_key);
+        uint32_t hash = kHashStart;
+        for (const wchar_t unit : m_key) {
+            hash = HashOn(hash, unit);
+        }
+        return Mixed(hash);
+    }
+    // The units KeyOf would append, hashed as they come.
+    FoldDestination(destination);
+    uint32_t hash = m_foldedHash;
+    wchar_t last = L'\\';
+    for (const char c : name) {
+        wchar_t unit = static_cast<wchar_t>(c == '/' ? '\\' : c);
+        if (unit >= L'a' && unit <= L'z') {
+            unit = static_cast<wchar_t>(unit - L'a' + L'A');
+        }
+        if (unit == L'\\' && last == L'\\') {
+            continue;
+        }
+        hash = HashOn(hash, unit);
+        last = unit;
+    }
+    return Mixed(hash);
+}
