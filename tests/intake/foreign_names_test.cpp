@@ -16,21 +16,7 @@ using namespace intake_test;
 namespace {
 
 std::string LeftOutText(const char* line, int count) {
-    char text[256];
-    snprintf(text, sizeof text, line, count);
-    return std::string(kLeftOutFace) + text;
-}
-
-// Waits for the drop's one box, checks it and presses OK; then the drop ends.
-void ExpectLeftOutBox(IntakeWindowThread& window, const char* caption, const std::string& text) {
-    const HWND box = FindOwnBox(window, caption);
-    ASSERT_NE(box, nullptr) << "no box " << caption;
-    EXPECT_EQ(MessageBoxText(box), text);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
-    EXPECT_TRUE(PressOk(box));
-    EXPECT_TRUE(window.WaitForDrops(1));
-    EXPECT_TRUE(NoOwnBox(window, caption));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName())) << "no file may be opened in their place";
+    return std::string(kLeftOutFace) + CountLine(line, count);
 }
 
 } // namespace

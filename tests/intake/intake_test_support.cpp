@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/mbcs_path.h"
+#include "framework/win_app.h"
 #include "res/resource.h"
 
 using namespace testing_support;
@@ -184,6 +186,23 @@ CloseInTheMiddle DropAndCloseInTheMiddle(const std::vector<std::string>& paths, 
     }
     result.rowsAtEnd = finalCount.load();
     return result;
+}
+
+std::string CountLine(const char* format, int count) {
+    char text[256];
+    snprintf(text, sizeof text, format, count);
+    return text;
+}
+
+void ExpectLeftOutBox(IntakeWindowThread& window, const char* caption, const std::string& text) {
+    const HWND box = FindOwnBox(window, caption);
+    ASSERT_NE(box, nullptr) << "no box " << caption;
+    EXPECT_EQ(MessageBoxText(box), text);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
+    EXPECT_TRUE(PressOk(box));
+    EXPECT_TRUE(window.WaitForDrops(1));
+    EXPECT_TRUE(NoOwnBox(window, caption));
+    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName())) << "nothing may be opened as a file";
 }
 
 } // namespace intake_test

@@ -69,6 +69,11 @@ HWND FindOwnBox(IntakeWindowThread& window, const std::string& caption,
 // True when the window's thread shows no such box once it has handled everything posted so
 // far. Certain once the drops are done: a drop's boxes are modal, so they show before it ends.
 bool NoOwnBox(IntakeWindowThread& window, const std::string& caption);
+// Waits for the drop's one box of left-out entries, checks its text and owner and presses OK;
+// then the drop ends, and nothing of it was opened as a file.
+void ExpectLeftOutBox(IntakeWindowThread& window, const char* caption, const std::string& text);
+// One line of that box: its format with the count filled in.
+std::string CountLine(const char* format, int count);
 
 // The middle of a folder scan (or, at kDropStep, of a drop's loop over its paths), made
 // certain however fast the machine walks. Once a scan of the test has added `rows` items, the

@@ -18,23 +18,6 @@ using namespace intake_test;
 
 namespace {
 
-std::string Line(const char* format, int count) {
-    char text[256];
-    snprintf(text, sizeof text, format, count);
-    return text;
-}
-
-void ExpectOneBox(IntakeWindowThread& window, const char* caption, const std::string& text) {
-    const HWND box = FindOwnBox(window, caption);
-    ASSERT_NE(box, nullptr) << "no box " << caption;
-    EXPECT_EQ(MessageBoxText(box), text);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), window.Window());
-    EXPECT_TRUE(PressOk(box));
-    EXPECT_TRUE(window.WaitForDrops(1));
-    EXPECT_TRUE(NoOwnBox(window, caption));
-    EXPECT_TRUE(NoOwnBox(window, AfxGetAppName())) << "nothing may be opened as a file";
-}
-
 std::vector<std::string> SortedNames(IntakeWindowThread& window) {
     std::vector<std::string> names = NamesOf(window.Items());
     std::sort(names.begin(), names.end());
@@ -81,7 +64,7 @@ TEST(SpecialEntriesTest, PipesAndSocketsAreSkippedAndCountedNeverQueued) {
 
     window.PostDropOnly({folder / "x", folder / "dropped-fifo", folder / "b.txt"});
 
-    ExpectOneBox(window, kSpecialCaption, std::string(kLeftOutFace) + Line(kSpecialLine, 4));
+    ExpectLeftOutBox(window, kSpecialCaption, std::string(kLeftOutFace) + CountLine(kSpecialLine, 4));
     EXPECT_EQ(SortedNames(window), (std::vector<std::string>{"b.txt", "x\\a.txt", "x\\empty.txt"}));
 }
 
@@ -106,9 +89,9 @@ TEST(SpecialEntriesTest, FolderTheScanCannotOpenIsCountedWithTheOtherCauses) {
 
     window.PostDropOnly({temp / "top"});
 
-    ExpectOneBox(window, kLeftOutCaptionMixed,
-                 std::string(kLeftOutFace) + Line(kLeftOutLine, 1) + kLeftOutIndent +
-                     Line(kUnopenedLine, 1));
+    ExpectLeftOutBox(window, kLeftOutCaptionMixed,
+                 std::string(kLeftOutFace) + CountLine(kLeftOutLine, 1) + kLeftOutIndent +
+                     CountLine(kUnopenedLine, 1));
     EXPECT_TRUE(removed.load());
     EXPECT_EQ(SortedNames(window), (std::vector<std::string>{"top\\a.txt", "top\\keep\\c.txt"}));
 }

@@ -190,16 +190,7 @@ TEST(DeepPaths, StoppedCopyIsTakenUpAtDepth) {
     EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(source));
 }
 
-class DeepSmallVolumeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!volume.Mounted()) {
-            GTEST_SKIP() << "a size-limited volume cannot be mounted here";
-        }
-    }
-    SmallVolume volume{512 * 1024};
-    TempFolder temp;
-};
+class DeepSmallVolumeTest : public SmallVolumeTest {};
 
 TEST_F(DeepSmallVolumeTest, MoveToAnotherVolumeAndItsFreeSpaceAtDepth) {
     const std::string source = DeepPath(temp / "src", 700);

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/win32.h"
 #include "tests/support/item_builder.h"
 #include "tests/support/patience.h"
+#include "tests/support/small_volume.h"
+#include "tests/support/window_test.h"
 #include "transfer/known_folders.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_list.h"
@@ -73,5 +77,18 @@ LONGLONG FileLength(const std::string& path);
 // Writes `bytes` at `offset` of an existing file (past its end makes it longer), then puts its
 // last-write and last-access times back: its bytes change, a copy's stamp on it does not.
 void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::string& bytes);
+
+// A test on a size-limited volume of its own (needs root; skipped elsewhere), with a
+// temporary folder on the main disk beside it.
+class SmallVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!volume.Mounted()) {
+            GTEST_SKIP() << "a size-limited volume cannot be mounted here";
+        }
+    }
+    testing_support::SmallVolume volume{512 * 1024};
+    testing_support::TempFolder temp;
+};
 
 } // namespace engine_testing

@@ -327,17 +327,6 @@ TEST(TransferOne, ProgressRoutineStoresStreamBytesAndTellsTheReporter) {
     EXPECT_EQ(told, std::vector<int32_t>{static_cast<int32_t>(0x80000001u)});
 }
 
-class SmallVolumeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!volume.Mounted()) {
-            GTEST_SKIP() << "a size-limited volume cannot be mounted here";
-        }
-    }
-    SmallVolume volume{512 * 1024};
-    TempFolder temp;
-};
-
 TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
