@@ -288,11 +288,20 @@ int FilesPart(const std::string& folder) {
     bench::BoxWatcher boxes;
     int found = 0;
     const double walkSeconds = BareWalkSeconds({folder}, found);
-    bench::DropWindow whole({folder});
-    whole.DoModal();
-    printf("drop of a folder of %d files\n", found);
-    whole.PrintFigures(walkSeconds, found == whole.rows ? "every file" : "NOT every file",
-                       "target: <= 300");
+    // The first window goes before the second comes: each holds init.dat for its life.
+    int wholeRows = 0;
+    double wholeSeconds = 0;
+    double wholeAnswer = 0;
+    {
+        bench::DropWindow whole({folder});
+        whole.DoModal();
+        printf("drop of a folder of %d files\n", found);
+        whole.PrintFigures(walkSeconds, found == whole.rows ? "every file" : "NOT every file",
+                           "target: <= 300");
+        wholeRows = whole.rows;
+        wholeSeconds = whole.dropSeconds;
+        wholeAnswer = whole.longestAnswer;
+    }
 
     bench::DropWindow selected(files);
     {
@@ -304,12 +313,12 @@ int FilesPart(const std::string& folder) {
            static_cast<int>(files.size()));
     selected.PrintFigures(-1, every ? "every file" : "NOT every file", "target: <= 300");
     printf("  files one by one / their folder %6.2f x, longest answer %.3f s vs %.3f s\n",
-           whole.dropSeconds > 0 ? selected.dropSeconds / whole.dropSeconds : 0,
-           selected.longestAnswer, whole.longestAnswer);
+           wholeSeconds > 0 ? selected.dropSeconds / wholeSeconds : 0, selected.longestAnswer,
+           wholeAnswer);
     if (boxes.Boxes() > 0) {
         printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
     }
-    return every && found == whole.rows ? 0 : 1;
+    return every && found == wholeRows ? 0 : 1;
 }
 
 int RefreshPart(int count, bool everyRowChanged) {
