@@ -265,6 +265,19 @@ void StateJournal::Remove(int index, const std::function<void()>& remove) {
     remove();
 }
 
+void StateJournal::TakingUp(QueuedItem& item) {
+    bool recorded = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        recorded = item.stateSlot >= 0;
+    }
+    // The journal's thread appends soon after a drop, but a run may start before it has: the
+    // worker then appends the queue itself before it changes anything.
+    if (!recorded) {
+        AppendNow();
+    }
+}
+
 void StateJournal::RenameComing(QueuedItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_inFlight = &item;

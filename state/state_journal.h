@@ -60,6 +60,7 @@ public:
     void Reopen();
 
     // ItemJournal, on the worker thread.
+    void TakingUp(QueuedItem& item) override;
     void RenameComing(QueuedItem& item) override;
     void Progressed(QueuedItem& item) override;
     void Settled(QueuedItem& item) override;

@@ -8,6 +8,10 @@ class ItemJournal {
 public:
     virtual ~ItemJournal() = default;
 
+    // The worker is about to carry out the item: the item, and every queued item before and
+    // after it, must be in the record first, or a process ended during the step would leave
+    // them out.
+    virtual void TakingUp(QueuedItem& item) = 0;
     // A move is about to rename: until it settles the item is in flight, and who finds it so
     // later looks at its source and target to know whether the rename took place.
     virtual void RenameComing(QueuedItem& item) = 0;

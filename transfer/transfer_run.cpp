@@ -241,6 +241,9 @@ void TransferRun::Work() {
             m_reporter.TargetTaken(entry->Record()); // never written over the other's file
             continue;
         }
+        if (m_journal != nullptr) {
+            m_journal->TakingUp(*entry);
+        }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter, m_journal);
         RunContext context{m_cancel, m_folders, progress};

@@ -31,15 +31,18 @@ public:
         static std::atomic<int> serial{0};
         m_name = "aogame-special-" + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(serial++);
-        RemoveTree(Path());
+        Remove(); // a folder of an earlier run whose process had this id
         MakeFolders(Path());
     }
-    ~LinuxFolder() { RemoveTree(Path()); }
+    ~LinuxFolder() { Remove(); }
     std::string Path() const { return "Z:\\tmp\\" + m_name; }
     std::string operator/(const std::string& relative) const { return Path() + "\\" + relative; }
     std::string Unix(const std::string& relative) const { return "/tmp/" + m_name + "/" + relative; }
 
 private:
+    // By the host: Wine's own delete leaves pipes and sockets in place.
+    void Remove() const { RunShell("rm -rf '/tmp/" + m_name + "'"); }
+
     std::string m_name;
 };
 
@@ -53,7 +56,7 @@ TEST(SpecialEntriesTest, PipesAndSocketsAreSkippedAndCountedNeverQueued) {
     const std::string make =
         "mkfifo " + folder.Unix("x/fifo") + " " + folder.Unix("x/sub/fifo") + " " +
         folder.Unix("dropped-fifo") +
-        " && python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+        " && /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
         folder.Unix("x/sock");
     if (RunShell(make) != 0) {
         GTEST_SKIP() << "cannot make a named pipe and a socket here";

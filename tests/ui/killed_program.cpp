@@ -214,6 +214,23 @@ void RunChildOrder() {
     }
     PostDrop(window, paths);
     thread.Sync();
+    if (order.steps != Steps::kLongDrop) {
+        // The drop looks at its messages between paths, so the sync above may come in the
+        // middle of it: the steps that follow a drop wait for its end.
+        if (!WaitUntil([&] { return dialog->m_items.Count() == order.count; })) {
+            ADD_FAILURE() << "the drop did not end";
+            ExitProcess(3);
+        }
+    }
+    if (order.steps == Steps::kDrop || order.steps == Steps::kDropAndDelete) {
+        // "Right after a drop" is once its items are in the file, which follows the drop soon
+        // after its end (a run that starts sooner appends them itself).
+        if (!WaitUntil([&] { return dialog->m_journal.Records() == order.count; })) {
+            ADD_FAILURE() << "the drop's items never reached init.dat";
+            ExitProcess(3);
+        }
+    }
+    thread.Sync();
     const HWND list = GetDlgItem(window, IDC_QUEUE_LIST);
     switch (order.steps) {
     case Steps::kDrop:
