@@ -1,5 +1,6 @@
 #include "transfer/target_key.h"
 
+#include "framework/system_path.h"
 #include "framework/win32.h"
 
 namespace {
@@ -71,19 +72,12 @@ void TargetKeys::FoldDestination(std::string_view destination) {
     }
     m_destination.assign(destination);
     m_any = true;
-    m_wide.clear();
-    AppendWide(m_wide, destination);
-    // Relative, drive-relative, "/", "." and "..", doubled separators: as the system resolves them.
+    // Resolved as the run resolves it when it forms the target (relative, drive-relative, "/",
+    // "." and "..", doubled separators); a text that does not resolve is taken as it stands.
+    std::string resolved;
+    const bool resolves = ResolveTypedPath(m_destination.c_str(), resolved);
     m_folded.clear();
-    const DWORD needed = ::GetFullPathNameW(m_wide.c_str(), 0, nullptr, nullptr);
-    if (needed > 0) {
-        m_folded.resize(needed);
-        const DWORD written = ::GetFullPathNameW(m_wide.c_str(), needed, m_folded.data(), nullptr);
-        m_folded.resize(written > 0 && written < needed ? written : 0);
-    }
-    if (m_folded.empty()) {
-        m_folded = m_wide;
-    }
+    AppendWide(m_folded, resolves ? std::string_view(resolved) : destination);
     UpperCase(m_folded, 0, m_wide);
     while (!m_folded.empty() && (m_folded.back() == L'\\' || m_folded.back() == L'/')) {
         m_folded.pop_back();
