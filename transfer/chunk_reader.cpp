@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/brief_poll.h"
 #include "framework/held_lock.h"
 
 namespace {
@@ -20,24 +21,6 @@ constexpr SIZE_T kReaderStack = 64u << 10;
 // disks seldom sleeps, short enough that a slow one costs little processor time.
 constexpr LONGLONG kPollMicroseconds = 300;
 
-LONGLONG Ticks() {
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-// Polling helps only where the other side runs on another processor.
-LONGLONG PollTicks() {
-    SYSTEM_INFO info;
-    ::GetSystemInfo(&info);
-    if (info.dwNumberOfProcessors < 2) {
-        return 0;
-    }
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart * kPollMicroseconds / 1000000;
-}
-
 } // namespace
 
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
@@ -49,7 +32,7 @@ ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
     if (expected > kChunkSize) {
         m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * kDepth, kPageSize));
         if (m_block != nullptr) {
-            m_pollTicks = PollTicks();
+            m_pollTicks = BriefPollTicks(kPollMicroseconds);
             m_thread.Reset(::CreateThread(nullptr, kReaderStack, ReadAhead, this,
                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         }
@@ -82,13 +65,7 @@ ChunkReader::Slot ChunkReader::ReadInto(int slot) {
 }
 
 template <class Condition> void ChunkReader::PollFilled(Condition ready) const {
-    if (m_pollTicks == 0) {
-        return;
-    }
-    const LONGLONG until = Ticks() + m_pollTicks;
-    while (!ready(m_filled.load()) && Ticks() <= until) {
-        YieldProcessor(); // a macro: the pause instruction
-    }
+    BriefPoll(m_pollTicks, [&] { return ready(m_filled.load()); });
 }
 
 DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {
