@@ -2,14 +2,13 @@
 
 #include <memory>
 #include <new>
-#include <string>
 #include <string_view>
 
-#include "framework/file_find.h"
 #include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
 #include "framework/path_kind.h"
 #include "intake/bounded_join.h"
+#include "intake/folder_listing.h"
 
 namespace {
 
@@ -59,18 +58,19 @@ private:
 // On the heap: a deep walk recurses once per level, and further drops may run nested
 // inside it, so each level keeps its stack frame small.
 struct ScanLevel {
-    CFileFind find;
+    explicit ScanLevel(KindAsker& asker) : listing(asker) {}
+
+    FolderListing listing;
     char subPattern[sizeof(TransferItem::source)];
     char subPrefix[sizeof(TransferItem::source)];
-    std::wstring entryPath; // an entry's path in the system's form, when it is asked about
 };
 
 void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
                  const ScannedFolder& scanned) {
-    const auto level = std::make_unique<ScanLevel>();
-    CFileFind& find = level->find;
+    const auto level = std::make_unique<ScanLevel>(session.Kinds());
+    FolderListing& listing = level->listing;
     ::SetLastError(ERROR_SUCCESS);
-    if (!find.FindFile(pattern)) {
+    if (!listing.Start(pattern)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
             throw std::bad_alloc(); // a shortage, not an unreadable folder: the drop says so
@@ -88,21 +88,19 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
     const std::string_view mask(pattern + folderLength);  // "*.*"
     const std::string_view prefixText(prefix);
 
-    bool more = true;
-    while (more) {
-        more = find.FindNextFile() != FALSE;
+    while (ListedEntry* const listed = listing.Next()) {
         session.BetweenEntries();
-        if (find.IsDots()) {
+        if (listed->dots) {
             continue;
         }
-        if (find.GetNameForm() == AnsiName::kLossy) {
+        if (listed->nameForm == AnsiName::kLossy) {
             session.LeaveOutNotAnsi();
             continue;
         }
-        const std::string_view entry(find.GetFileNamePtr());
-        if (find.IsDirectory()) {
+        const std::string_view entry(listed->name);
+        if (listed->directory) {
             // No file below a folder whose pattern does not fit would fit a source either.
-            if (find.GetNameForm() == AnsiName::kTooLong ||
+            if (listed->nameForm == AnsiName::kTooLong ||
                 !JoinInto(level->subPattern, sizeof level->subPattern,
                           {folder, entry, "\\", mask})) {
                 session.LeaveOut();
@@ -113,7 +111,7 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
                 continue;
             }
             const ScannedFolder inner(level->subPattern, &scanned);
-            if (find.IsReparsePoint()) {
+            if (listed->reparsePoint) {
                 // A link to this folder or to one it lies in would never end: not entered.
                 FolderIdentity target;
                 char& maskSlash = level->subPattern[folder.size() + entry.size()];
@@ -128,26 +126,22 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
             ScanLevelOf(session, level->subPattern, level->subPrefix, inner);
             continue;
         }
-        if (find.GetNameForm() == AnsiName::kTooLong) {
+        if (listed->nameForm == AnsiName::kTooLong) {
             session.LeaveOut();
             continue;
         }
         if (entry == "Thumbs.db") {
             continue;
         }
-        // Pipes, sockets and devices come up as files without a length; only those are asked
-        // about, which spares the files that have one a call each.
-        if (find.GetLength() == 0) {
-            find.GetSystemPath(level->entryPath);
-            if (KindOfSystemPath(level->entryPath.c_str()) == PathKind::kSpecial) {
-                session.LeaveOutSpecial();
-                continue;
-            }
+        // Pipes, sockets and devices come up as files without a length; the listing has
+        // asked about those, which spares the files that have one a call each.
+        if (listed->asked && listing.KindOf(*listed) == PathKind::kSpecial) {
+            session.LeaveOutSpecial();
+            continue;
         }
         session.AddItem({folder, entry}, {prefixText, "\\", entry},
-                        static_cast<int32_t>(static_cast<uint32_t>(find.GetLength())));
+                        static_cast<int32_t>(static_cast<uint32_t>(listed->length)));
     }
-    find.Close();
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "framework/win_app.h"
 #include "intake/intake_messages.h"
 #include "tests/intake/intake_test_support.h"
+#include "tests/support/folder_walk.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/linux_folder.h"
 
 using namespace testing_support;
 using namespace intake_test;
@@ -23,28 +25,6 @@ std::vector<std::string> SortedNames(IntakeWindowThread& window) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A folder on the Linux side's /tmp, where the test can make pipes and sockets.
-class LinuxFolder {
-public:
-    LinuxFolder() {
-        static std::atomic<int> serial{0};
-        m_name = "aogame-special-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(serial++);
-        Remove(); // a folder of an earlier run whose process had this id
-        MakeFolders(Path());
-    }
-    ~LinuxFolder() { Remove(); }
-    std::string Path() const { return "Z:\\tmp\\" + m_name; }
-    std::string operator/(const std::string& relative) const { return Path() + "\\" + relative; }
-    std::string Unix(const std::string& relative) const { return "/tmp/" + m_name + "/" + relative; }
-
-private:
-    // By the host: Wine's own delete leaves pipes and sockets in place.
-    void Remove() const { RunShell("rm -rf '/tmp/" + m_name + "'"); }
-
-    std::string m_name;
-};
 
 } // namespace
 
@@ -97,4 +77,35 @@ TEST(SpecialEntriesTest, FolderTheScanCannotOpenIsCountedWithTheOtherCauses) {
                      CountLine(kUnopenedLine, 1));
     EXPECT_TRUE(removed.load());
     EXPECT_EQ(SortedNames(window), (std::vector<std::string>{"top\\a.txt", "top\\keep\\c.txt"}));
+}
+
+// The scan reads a folder ahead and has its empty entries asked about beside it: the queue
+// still comes in search order with only the pipes left out, wherever they fall among what is
+// read ahead, also in a folder entered while answers for the outer one are still to come.
+TEST(SpecialEntriesTest, EmptyFilesAmongPipesComeInSearchOrderWithoutThePipes) {
+    LinuxFolder folder;
+    const std::string top = folder.Unix("many");
+    const std::string make = "mkdir " + top + " && cd " + top +
+                             " && for i in $(seq 100 179); do : > e$i;"
+                             " if [ $((i % 10)) = 5 ]; then mkfifo p$i; fi;"
+                             " if [ $i = 140 ]; then mkdir sub && for j in $(seq 100 139);"
+                             " do : > sub/s$j; done && mkfifo sub/q1 sub/q2; fi; done";
+    if (RunShell(make) != 0) {
+        GTEST_SKIP() << "cannot make named pipes here";
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : NamesOf(ExpectedWalk(folder / "many", "many"))) {
+        const char first = name[name.rfind('\\') + 1];
+        if (first != 'p' && first != 'q') {
+            expected.push_back(name);
+        }
+    }
+    ASSERT_EQ(expected.size(), 120u);
+    IntakeWindowThread window;
+    window.SetFields("D:\\d", true);
+
+    window.PostDropOnly({folder / "many"});
+
+    ExpectLeftOutBox(window, kSpecialCaption, std::string(kLeftOutFace) + CountLine(kSpecialLine, 10));
+    EXPECT_EQ(NamesOf(window.Items()), expected);
 }
