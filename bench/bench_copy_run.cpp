@@ -5,7 +5,9 @@
 //       writes FOLDER\init.dat with one unfinished copy item per file below TREE, named under
 //       TREE's folder name and bound for DESTINATION, as a drop of TREE would queue them;
 //       files that cannot be opened (links that lead nowhere, names outside the code page)
-//       are left out and counted, as the drop's own walk would not take them either
+//       are left out and counted, as the drop's own walk would not take them either, and so
+//       is a file whose target another queued file writes (a case twin), each named on a
+//       "twin" line
 //   bench_copy_run run EXE FOLDER N
 //       starts EXE in FOLDER, waits until its list shows N rows, presses 「実行」 and waits for
 //       the end box 「糸冬　了」, answering (and reporting) any other box; then closes it
@@ -36,6 +38,7 @@ bool Readable(const std::string& path) {
 int Queue(const std::string& tree, const std::string& destination, const std::string& folder) {
     TransferList items;
     int skipped = 0;
+    int twins = 0;
     unsigned long long bytes = 0;
     const std::string base = tree.substr(tree.find_last_of('\\') + 1);
     testing_support::WalkTree(tree, [&](const std::string& inside, const WIN32_FIND_DATAA& found) {
@@ -58,7 +61,11 @@ int Queue(const std::string& tree, const std::string& destination, const std::st
         snprintf(item.destination, sizeof item.destination, "%s", destination.c_str());
         item.size = static_cast<int32_t>(found.nFileSizeLow);
         item.mode = kModeCopy;
-        items.Append(item);
+        if (!items.Append(item, Twins::kRefuse)) {
+            ++twins;
+            Say("twin", name);
+            return false;
+        }
         bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         return false;
     });
@@ -76,6 +83,7 @@ int Queue(const std::string& tree, const std::string& destination, const std::st
     }
     Say("items", std::to_string(items.Count()));
     Say("skipped", std::to_string(skipped));
+    Say("twins", std::to_string(twins));
     Say("bytes", std::to_string(bytes));
     return 0;
 }

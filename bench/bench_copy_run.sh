@@ -28,14 +28,20 @@ cp_seconds=$(seconds_since "$start")
 sync
 
 declare -A got=()
+twins=()  # names of files left out as case twins, as the queue names them (code page 932)
 while read -r key value; do
-    got[$key]="${value%$'\r'}"
+    value="${value%$'\r'}"
+    if [ "$key" = twin ]; then
+        twins+=("$value")
+    else
+        got[$key]="$value"
+    fi
 done < <(wine "$probe" queue "$(windows_path "$tree")" "$(windows_path "$work/dest")" \
     "$(windows_path "$work/program")" </dev/null)
 [ -n "${got[items]:-}" ] || { echo "  !! the queue could not be written: ${got[failed]:-}"; exit 1; }
 items=${got[items]}
 echo "copy of $tree: $items files queued ($(awk -v b="${got[bytes]}" 'BEGIN { printf "%.1f MB", b / 1048576 }'));" \
-    "${got[skipped]} left out that cannot be opened"
+    "${got[skipped]} left out that cannot be opened, ${got[twins]:-0} as case twins of queued files"
 sync
 
 while read -r key value; do
@@ -50,7 +56,12 @@ done < <(wine "$probe" run "$(windows_path "$build/aogame.exe")" "$(windows_path
 [ "${got[end-box]:-}" = yes ] || { echo "  !! the run showed no end box"; status=1; }
 [ "${got[run-boxes]:-0}" = 0 ] || { echo "  !! ${got[run-boxes]} message boxes during the run"; status=1; }
 
-# Every file compared: the program's copy against cp's, both of the same tree.
+# Every file compared: the program's copy against cp's, both of the same tree, less the twins
+# the queue left out, as a drop leaves them out.
+for twin in "${twins[@]}"; do
+    relative="$(printf '%s' "${twin#"$base"\\}" | iconv -f CP932 -t UTF-8)"
+    rm -f "$work/reference/${relative//\\//}"
+done
 ours="$work/dest/$base"
 reference_files=$(find "$work/reference" -type f | wc -l)
 our_files=$(find "$ours" -type f 2>/dev/null | wc -l)
@@ -58,7 +69,7 @@ LC_ALL=C diff -rq "$work/reference" "$ours" >"$work/diff.out" 2>&1
 differ=$(grep -c ' differ$' "$work/diff.out")
 missing=$(grep -Fc "Only in $work/reference" "$work/diff.out")
 extra=$(grep -Fc "Only in $ours" "$work/diff.out")
-echo "  files: $reference_files copied by cp -rL, $our_files by the program; $differ differ," \
+echo "  files: $reference_files copied by cp -rL (less the twins), $our_files by the program; $differ differ," \
     "$missing entries missing, $extra more"
 [ "$differ" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$extra" -eq 0 ] || {
     head -n 5 "$work/diff.out" | sed 's/^/  !! /'

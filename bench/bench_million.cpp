@@ -302,6 +302,7 @@ int FilesPart(const std::string& folder) {
         wholeSeconds = whole.dropSeconds;
         wholeAnswer = whole.longestAnswer;
     }
+    scratch.Empty(); // the first window's queue, saved as it closed, is not the second's
 
     bench::DropWindow selected(files);
     {

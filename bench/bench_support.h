@@ -79,15 +79,19 @@ public:
     }
     ~ScratchFolder() {
         SetCurrentDirectoryA(m_previous);
-        for (const char* name : {"init.dat", "init.dat.tmp"}) {
-            DeleteFileA((m_path + "\\" + name).c_str());
-        }
+        Empty();
         RemoveDirectoryA(m_path.c_str());
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::string& Path() const { return m_path; }
+    // Removes the state file a window saved here, so the next window starts empty.
+    void Empty() const {
+        for (const char* name : {"init.dat", "init.dat.tmp"}) {
+            DeleteFileA((m_path + "\\" + name).c_str());
+        }
+    }
 
 private:
     char m_previous[MAX_PATH] = "";
