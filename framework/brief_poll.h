@@ -6,7 +6,7 @@
 
 #include "framework/win32.h"
 
-// True when the process may run on more than one processor.
+// True when the process may run on more than one processor (its affinity allows it).
 bool HasOtherProcessors();
 
 // Performance-counter ticks of `microseconds`; 0 (never poll) on a single processor.
