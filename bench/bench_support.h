@@ -110,6 +110,15 @@ inline std::string Utf8(const char* ansi) {
 }
 
 // Prints a message box's caption and text, then presses its OK.
+// True for a top-level dialog (a main window or a message box) of `process`.
+inline bool IsDialogOf(HWND window, DWORD process) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char windowClass[16] = "";
+    GetClassNameA(window, windowClass, sizeof windowClass);
+    return owner == process && strcmp(windowClass, "#32770") == 0;
+}
+
 inline void ReportAndAnswerBox(HWND box) {
     char caption[256] = "";
     char text[1024] = "";
@@ -147,13 +156,9 @@ private:
 
     static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
         auto* search = reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char windowClass[16] = "";
-        GetClassNameA(window, windowClass, sizeof windowClass);
         // Boxes have an owner; the benchmark's main window, also a dialog, has none.
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            strcmp(windowClass, "#32770") == 0 && GetWindow(window, GW_OWNER) != nullptr) {
+        if (IsDialogOf(window, GetCurrentProcessId()) && IsWindowVisible(window) &&
+            GetWindow(window, GW_OWNER) != nullptr) {
             search->found = window;
             return FALSE;
         }

@@ -44,11 +44,7 @@ struct ProgramWindows {
 
 inline BOOL CALLBACK LookAtWindow(HWND window, LPARAM parameter) {
     auto* windows = reinterpret_cast<ProgramWindows*>(parameter);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char windowClass[16] = "";
-    GetClassNameA(window, windowClass, sizeof windowClass);
-    if (process != windows->process || strcmp(windowClass, "#32770") != 0) {
+    if (!IsDialogOf(window, windows->process)) {
         return TRUE;
     }
     if (GetDlgItem(window, IDC_QUEUE_LIST) != nullptr && GetWindow(window, GW_OWNER) == nullptr) {
