@@ -10,7 +10,10 @@
 //       "twin" line
 //   bench_copy_run run EXE FOLDER N
 //       starts EXE in FOLDER, waits until its list shows N rows, presses 「実行」 and waits for
-//       the end box 「糸冬　了」, answering (and reporting) any other box; then closes it
+//       the end box 「糸冬　了」, answering (and reporting) any other box; then closes it.
+//       Besides the time to the end box (run-ms), which comes with the program's next
+//       one-second refresh, it gives the time until the button read 「実行」 again (done-ms),
+//       the worker's last step, when it saw the button read 「中止」 first
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@ using bench::SayMs;
 
 constexpr char kEndCaption[] = "糸冬　了";
 constexpr char kExecuteText[] = "実行";
+constexpr char kStopText[] = "中止";
 
 bool Readable(const std::string& path) {
     const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -135,12 +139,22 @@ int Run(const std::string& exe, const std::string& folder, int count) {
     LARGE_INTEGER now;
     LARGE_INTEGER lastErrorBox{};
     bool ended = false;
+    bool stopShown = false;
+    double doneMs = -1;
     for (;;) {
         const size_t seen = boxes.size();
         ended = AnswerBoxes(program.started.dwProcessId, boxes);
         QueryPerformanceCounter(&now);
         if (ended) {
             break;
+        }
+        if (doneMs < 0) {
+            const std::string text = ButtonText(main);
+            if (text == kStopText) {
+                stopShown = true;
+            } else if (stopShown && text == kExecuteText) {
+                doneMs = bench::Milliseconds(pressed, now);
+            }
         }
         if (boxes.size() > seen) {
             lastErrorBox = now;
@@ -160,6 +174,9 @@ int Run(const std::string& exe, const std::string& folder, int count) {
         Sleep(bench::kPollMs);
     }
     SayMs("run-ms", bench::Milliseconds(pressed, now));
+    if (doneMs >= 0) {
+        SayMs("done-ms", doneMs);
+    }
     Say("end-box", ended ? "yes" : "no");
     Say("run-boxes", std::to_string(boxes.size() - boxesBefore - (ended ? 1 : 0)));
     Sleep(500); // the end box goes before the close

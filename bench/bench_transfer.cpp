@@ -18,6 +18,7 @@
 
 #include "framework/win32.h"
 #include "transfer/copy_file.h"
+#include "transfer/free_space_budget.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_one.h"
 
@@ -171,8 +172,9 @@ int main(int argc, char** argv) {
         }
         BOOL cancel = 0;
         KnownFolders known; // as a run starts
+        FreeSpaceBudget space;
         SilentReporter reporter;
-        RunContext run{cancel, known, reporter};
+        RunContext run{cancel, known, reporter, &space};
         const double start = Now();
         for (TransferItem& item : items) {
             if (!TransferOne(item, run)) {

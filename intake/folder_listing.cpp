@@ -2,14 +2,6 @@
 
 #include <cstring>
 
-FolderListing::~FolderListing() {
-    for (const std::unique_ptr<ListedEntry>& entry : m_ring) {
-        if (entry != nullptr) {
-            Release(*entry);
-        }
-    }
-}
-
 BOOL FolderListing::Start(const char* pattern) {
     m_unlisted = m_find.FindFile(pattern) != FALSE;
     return m_unlisted;
@@ -18,7 +10,6 @@ BOOL FolderListing::Start(const char* pattern) {
 ListedEntry* FolderListing::Next() {
     if (m_taken) {
         m_taken = false;
-        Release(*m_ring[m_first]);
         m_first = (m_first + 1) % kAhead;
         --m_count;
     }
@@ -33,7 +24,6 @@ ListedEntry* FolderListing::Next() {
 }
 
 void FolderListing::ListAhead() {
-    bool asked = false;
     while (m_unlisted && m_count < kAhead) {
         std::unique_ptr<ListedEntry>& slot = m_ring[(m_first + m_count) % kAhead];
         if (slot == nullptr) {
@@ -49,21 +39,9 @@ void FolderListing::ListAhead() {
         const char* name = m_find.GetFileNamePtr();
         memcpy(entry.name, name, strlen(name) + 1); // both hold any name the search gives
         ++m_count;
-        if (!entry.directory && entry.length == 0 && entry.nameForm == AnsiName::kExact) {
-            m_find.GetSystemPath(entry.question.path);
-            m_asker.Ask(entry.question);
-            entry.asked = true;
-            asked = true;
+        entry.asked = !entry.directory && entry.length == 0 && entry.nameForm == AnsiName::kExact;
+        if (entry.asked) {
+            m_find.GetSystemPath(entry.systemPath);
         }
-    }
-    if (asked) {
-        m_asker.Send();
-    }
-}
-
-void FolderListing::Release(ListedEntry& entry) {
-    if (entry.asked) {
-        m_asker.Answer(entry.question);
-        entry.asked = false;
     }
 }

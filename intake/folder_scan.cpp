@@ -58,8 +58,6 @@ private:
 // On the heap: a deep walk recurses once per level, and further drops may run nested
 // inside it, so each level keeps its stack frame small.
 struct ScanLevel {
-    explicit ScanLevel(KindAsker& asker) : listing(asker) {}
-
     FolderListing listing;
     char subPattern[sizeof(TransferItem::source)];
     char subPrefix[sizeof(TransferItem::source)];
@@ -67,7 +65,7 @@ struct ScanLevel {
 
 void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix,
                  const ScannedFolder& scanned) {
-    const auto level = std::make_unique<ScanLevel>(session.Kinds());
+    const auto level = std::make_unique<ScanLevel>();
     FolderListing& listing = level->listing;
     ::SetLastError(ERROR_SUCCESS);
     if (!listing.Start(pattern)) {
@@ -133,9 +131,9 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
         if (entry == "Thumbs.db") {
             continue;
         }
-        // Pipes, sockets and devices come up as files without a length; the listing has
-        // asked about those, which spares the files that have one a call each.
-        if (listed->asked && listing.KindOf(*listed) == PathKind::kSpecial) {
+        // Pipes, sockets and devices come up as files without a length; only those are asked
+        // about, which spares the files that have one a call each.
+        if (listed->asked && FolderListing::KindOf(*listed) == PathKind::kSpecial) {
             session.LeaveOutSpecial();
             continue;
         }

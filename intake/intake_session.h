@@ -1,7 +1,7 @@
 // IntakeSession: one drop being taken in. It builds each item from the window's fields as
-// they stand at that moment, counts the entries left out (by cause), and paces
-// the message looks and list repaints of a long walk; its asker tells empty files from pipes
-// beside the scan. A drop that runs inside another drop's scan has a session of its own.
+// they stand at that moment, counts the entries left out (by cause), and paces the message
+// looks and list repaints of a long walk. A drop that runs inside another drop's scan has a
+// session of its own.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "framework/test_hooks.h"
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
-#include "intake/kind_asker.h"
 #include "intake/quiet_list.h"
 #include "transfer/transfer_item.h"
 
@@ -41,9 +40,6 @@ public:
     const LeftOutCounts& LeftOut() const { return m_leftOut; }
     // Entries taken into the queue by this drop.
     int TakenIn() const { return m_takenIn; }
-    // Asks what a folder's entries are while the scan goes on.
-    KindAsker& Kinds() { return m_kinds; }
-
     // Between two folder entries, or two paths of the drop: when a few milliseconds have
     // passed since the last look, one pending message of this thread is removed, translated
     // and dispatched (the dialog's own keyboard handling is bypassed). Rows inserted
@@ -69,7 +65,6 @@ private:
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
     LeftOutCounts m_leftOut;
-    KindAsker m_kinds;
     int m_takenIn = 0;
     bool m_looked = false;
     bool m_quitSeen = false;

@@ -5,6 +5,7 @@
 #include "framework/file.h"
 #include "framework/mbcs_path.h"
 #include "framework/wide_file.h"
+#include "transfer/known_folders.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ bool IsBareDriveName(const std::string& text) {
     return text.size() == 2 && text[1] == ':';
 }
 
-} // namespace
-
-int MakeDirectoryChain(const char* path) {
+int WalkChain(const char* path, KnownFolders* known) {
     std::string walked(path, mbcs::TrimmedLength(path));
     walked += '\\';
 
@@ -29,10 +28,30 @@ int MakeDirectoryChain(const char* path) {
             break; // only when a relative path starts inside a double-byte character
         }
         prefix.assign(walked, 0, pos);
+        if (known != nullptr && known->Contains(prefix)) {
+            continue;
+        }
         CFileStatus status;
-        if (!CFile::GetStatus(prefix.c_str(), status) && !IsBareDriveName(prefix)) {
+        bool folder = false;
+        if (CFile::GetStatus(prefix.c_str(), status)) {
+            folder = (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        } else if (!IsBareDriveName(prefix)) {
             result = wide_file::MakeFolder(prefix.c_str());
+            folder = result != 0;
+        }
+        if (known != nullptr && folder) {
+            known->Add(prefix);
         }
     }
     return result;
+}
+
+} // namespace
+
+int MakeDirectoryChain(const char* path) {
+    return WalkChain(path, nullptr);
+}
+
+int MakeDirectoryChain(const char* path, KnownFolders& known) {
+    return WalkChain(path, &known);
 }

@@ -11,6 +11,7 @@
 #include "framework/wide_file.h"
 #include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
+#include "transfer/free_space_budget.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
 #include "transfer/transfer_list.h"
@@ -33,9 +34,18 @@ ULONGLONG ExistingLength(const char* target) {
 
 // A failing query lets the copy go ahead; the copy then reports its own failure. The target is
 // looked at only when the free bytes alone would not do, which spares small files the query.
-bool FreeSpaceCheckPasses(const TransferItem& item, const char* target) {
+// With the run's budget the free bytes are asked only when its count says the file may not
+// fit; `again` asks afresh (the folder vanished, and its volume may have gone with it).
+bool FreeSpaceCheckPasses(const TransferItem& item, const char* target, RunContext& run,
+                          bool again = false) {
     // The destination as resolved for the target: the target without its name.
     const std::string destination(target, strlen(target) - strlen(item.name));
+    if (run.space != nullptr) {
+        if (again) {
+            run.space->Forget(destination);
+        }
+        return run.space->Admit(destination, item.size, [&] { return ExistingLength(target); });
+    }
     ULARGE_INTEGER available;
     if (!wide_file::GetFreeBytes(destination.c_str(), available)) {
         return true;
@@ -49,17 +59,18 @@ bool Terminated(const char* field, size_t width) {
 }
 
 // The folder that holds one item's target. It is made before first use unless the run has
-// already seen it in use; a copy or rename that then misses its path walks the chain again.
+// already made or found it; a copy or rename that then misses its path walks the chain again.
 class TargetFolder {
 public:
     TargetFolder(std::string path, KnownFolders& known) : m_path(std::move(path)), m_known(known) {
-        m_walked = m_path.empty() || !m_known.Contains(m_path);
-        if (!m_path.empty() && m_walked) {
-            MakeDirectoryChain(m_path.c_str());
+        if (!m_path.empty() && !m_known.Contains(m_path)) {
+            MakeDirectoryChain(m_path.c_str(), m_known); // trusts the known folders above it
         }
+        m_walked = m_path.empty();
     }
 
-    // True when the chain had been skipped and is now walked, so the step is worth a retry.
+    // True when the chain had been skipped, or walked trusting the run's memory, and is now
+    // walked in full, so the step is worth a retry.
     bool WalkAgainAfter(DWORD error) {
         if (m_walked || error != ERROR_PATH_NOT_FOUND) {
             return false;
@@ -92,7 +103,7 @@ BOOL CopyItem(TransferItem& item, const char* target, RunContext& run, CopyDurab
 // Copies with the free-space check first; a move flushes the copy before deleting its source.
 TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
                                    RunContext& run, bool move) {
-    if (!FreeSpaceCheckPasses(item, target)) {
+    if (!FreeSpaceCheckPasses(item, target, run)) {
         run.reporter.DiskSpaceShort(item);
         return TransferOutcome::kFailed;
     }
@@ -100,7 +111,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     BOOL copied = CopyItem(item, target, run, durability);
     if (!copied && !CancelSet(run.cancel) && folder.WalkAgainAfter(::GetLastError())) {
         // The destination may have vanished with the folder, and its free space with it.
-        if (!FreeSpaceCheckPasses(item, target)) {
+        if (!FreeSpaceCheckPasses(item, target, run, true)) {
             run.reporter.DiskSpaceShort(item);
             return TransferOutcome::kFailed;
         }

@@ -9,12 +9,16 @@
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_reporter.h"
 
+class FreeSpaceBudget;
+
 // What a run hands each of its items: the cancel flag every copy of the run watches, the
-// target folders the run has already seen in use, and where errors go.
+// target folders the run has already seen in use, where errors go, and the run's count of
+// free space (without one, the free space is asked before every copy).
 struct RunContext {
     BOOL& cancel;
     KnownFolders& folders;
     TransferReporter& reporter;
+    FreeSpaceBudget* space = nullptr;
 };
 
 // True when carried out, or when a copy failed while cancel was set; false after an error

@@ -223,6 +223,7 @@ UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
 void TransferRun::Work() {
     // running was set by the window's thread before this thread was created.
     m_folders.Clear();
+    m_space.Clear();
     // The cursor is read afresh at every step, so items appended meanwhile are reached too.
     for (TransferList::Entry entry = m_items.CursorToFirst(); entry;
          entry = m_items.CursorToNext()) {
@@ -246,7 +247,7 @@ void TransferRun::Work() {
         }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter, m_journal);
-        RunContext context{m_cancel, m_folders, progress};
+        RunContext context{m_cancel, m_folders, progress, &m_space};
         const TransferOutcome outcome = CarryOutWithinMemory(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {

@@ -9,6 +9,7 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
+#include "transfer/free_space_budget.h"
 #include "transfer/item_journal.h"
 #include "transfer/known_folders.h"
 #include "transfer/run_observer.h"
@@ -77,6 +78,7 @@ private:
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
     KnownFolders m_folders; // worker only
+    FreeSpaceBudget m_space;  // the worker's items; guards itself
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};

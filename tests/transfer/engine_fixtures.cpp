@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/wide_file.h"
+#include "transfer/free_space_budget.h"
 #include "transfer/transfer_one.h"
 
 namespace engine_testing {
@@ -56,7 +57,8 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* 
     RecordingReporter reporter;
     reporter.onProgress = std::move(onProgress);
     KnownFolders fresh;
-    RunContext run{cancel, folders != nullptr ? *folders : fresh, reporter};
+    FreeSpaceBudget space; // a run's, for this one item
+    RunContext run{cancel, folders != nullptr ? *folders : fresh, reporter, &space};
     std::thread worker([&] { outcome.result = TransferOne(item, run); });
     worker.join();
     outcome.reports = reporter.Reports();

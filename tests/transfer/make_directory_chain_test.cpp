@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/window_test.h"
+#include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
 
 using namespace testing_support;
@@ -57,27 +58,49 @@ TEST(MakeDirectoryChain, CreatesWhatIsMissing) {
         {"trailing dots and spaces are kept", {}, "", "v1.\\w ", true, {"v1.", "v1.\\w "}, {"v1"}},
         {"a file in the way is left alone", {}, "f", "f\\g", false, {}, {"f\\g"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder temp;
-        for (const std::string& folder : c.before) {
-            MakeFolders(temp / folder);
-        }
-        if (!c.file.empty()) {
-            WriteFileBytes(temp / c.file, "keep");
-        }
-        const int result = MakeDirectoryChain((temp / c.path).c_str());
-        EXPECT_EQ(result != 0, c.created);
-        for (const std::string& folder : c.present) {
-            EXPECT_TRUE(FolderExists(temp / folder)) << folder;
-        }
-        for (const std::string& folder : c.absent) {
-            EXPECT_FALSE(FolderExists(temp / folder)) << folder;
-        }
-        if (!c.file.empty()) {
-            EXPECT_EQ(ReadFileBytes(temp / c.file), "keep");
+    // Each case plain and with a run's memory of folders, which then holds what is there.
+    for (const bool remembering : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (remembering ? ", remembering" : ""));
+            TempFolder temp;
+            for (const std::string& folder : c.before) {
+                MakeFolders(temp / folder);
+            }
+            if (!c.file.empty()) {
+                WriteFileBytes(temp / c.file, "keep");
+            }
+            KnownFolders known;
+            const int result = remembering ? MakeDirectoryChain((temp / c.path).c_str(), known)
+                                           : MakeDirectoryChain((temp / c.path).c_str());
+            EXPECT_EQ(result != 0, c.created);
+            for (const std::string& folder : c.present) {
+                EXPECT_TRUE(FolderExists(temp / folder)) << folder;
+                const bool onTheWay = c.path.rfind(folder + "\\", 0) == 0 || c.path == folder;
+                EXPECT_EQ(known.Contains(temp / folder), remembering && onTheWay) << folder;
+            }
+            for (const std::string& folder : c.absent) {
+                EXPECT_FALSE(FolderExists(temp / folder)) << folder;
+                EXPECT_FALSE(known.Contains(temp / folder)) << folder;
+            }
+            if (!c.file.empty()) {
+                EXPECT_EQ(ReadFileBytes(temp / c.file), "keep");
+                EXPECT_FALSE(known.Contains(temp / c.file));
+            }
         }
     }
+}
+
+TEST(MakeDirectoryChain, RemembersFoldersAndTrustsThem) {
+    TempFolder temp;
+    KnownFolders known;
+    MakeDirectoryChain((temp / "a\\b").c_str(), known);
+    RemoveTree(temp / "a");
+    // Known, so not asked for again: only the new last folder is tried, and its parent is gone.
+    EXPECT_EQ(MakeDirectoryChain((temp / "a\\c").c_str(), known), 0);
+    EXPECT_FALSE(FolderExists(temp / "a"));
+    // The plain walk asks for every folder.
+    EXPECT_NE(MakeDirectoryChain((temp / "a\\c").c_str()), 0);
+    EXPECT_TRUE(FolderExists(temp / "a\\c"));
 }
 
 TEST(MakeDirectoryChain, RootsAndDriveNamesCreateNothing) {

@@ -250,21 +250,26 @@ TEST(TransferOne, FailureAfterTheLastByteLeavesTheItemUnfinished) {
 }
 
 TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
-    for (const int32_t mode : {kModeCopy, kModeMove}) {
-        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
-        KnownFolders known; // one run's memory
-        TempFolder temp;
-        WriteFileBytes(temp / "src\\1.txt", "one");
-        WriteFileBytes(temp / "src\\2.txt", "two");
-        BOOL cancel = 0;
-        TransferItem first = MakeFileItem(temp / "src\\1.txt", "a\\b\\1.txt", temp / "dest", mode);
-        EXPECT_TRUE(TransferOnThread(first, cancel, &known).result);
-        RemoveTree(temp / "dest\\a");
-        TransferItem second = MakeFileItem(temp / "src\\2.txt", "a\\b\\2.txt", temp / "dest", mode);
-        const TransferResult run = TransferOnThread(second, cancel, &known);
-        EXPECT_TRUE(run.result);
-        ExpectNoReport(run);
-        EXPECT_EQ(ReadFileBytes(temp / "dest\\a\\b\\2.txt"), "two");
+    // The second file goes to the folder the run made for the first, or to a new folder below
+    // the ones it made: both vanished meanwhile.
+    for (const char* secondName : {"a\\b\\2.txt", "a\\c\\2.txt"}) {
+        for (const int32_t mode : {kModeCopy, kModeMove}) {
+            SCOPED_TRACE(std::string(secondName) + (mode == kModeCopy ? " copy" : " move"));
+            KnownFolders known; // one run's memory
+            TempFolder temp;
+            WriteFileBytes(temp / "src\\1.txt", "one");
+            WriteFileBytes(temp / "src\\2.txt", "two");
+            BOOL cancel = 0;
+            TransferItem first =
+                MakeFileItem(temp / "src\\1.txt", "a\\b\\1.txt", temp / "dest", mode);
+            EXPECT_TRUE(TransferOnThread(first, cancel, &known).result);
+            RemoveTree(temp / "dest\\a");
+            TransferItem second = MakeFileItem(temp / "src\\2.txt", secondName, temp / "dest", mode);
+            const TransferResult run = TransferOnThread(second, cancel, &known);
+            EXPECT_TRUE(run.result);
+            ExpectNoReport(run);
+            EXPECT_EQ(ReadFileBytes(temp / (std::string("dest\\") + secondName)), "two");
+        }
     }
 }
 
