@@ -16,6 +16,9 @@ constexpr ULONGLONG kStampOrigin = 137588544000000000ull;
 // Lengths up to 2^48 bytes keep the stamp within 2037; longer sources get none.
 constexpr ULONGLONG kLongestStamped = 1ull << 48;
 
+// The coarsest last-write times a volume keeps (FAT: 2 s), in ticks.
+constexpr LONGLONG kCoarsestTimes = 20000000;
+
 // How much of a partial target's end is compared with the source before it is taken up.
 constexpr ULONGLONG kComparedTail = 1u << 20;
 
@@ -65,6 +68,25 @@ LONGLONG CurrentTime() {
                                  now.dwLowDateTime);
 }
 
+// Whether the target carries the stamp. A volume that keeps times coarser than a tick (FAT:
+// last-write times in 2 s steps, no access time of its own) holds the stamp only as it rounds
+// it; so where the write times are that close, the stamp is set again and what the volume
+// keeps of it is compared with what the target had. A target that fails is cut anyway.
+bool CarriesStamp(HANDLE target, const FILE_BASIC_INFO& targetInfo, LONGLONG lastWrite,
+                  LONGLONG lastAccess) {
+    if (targetInfo.LastWriteTime.QuadPart == lastWrite &&
+        targetInfo.LastAccessTime.QuadPart == lastAccess) {
+        return true;
+    }
+    const LONGLONG apart = targetInfo.LastWriteTime.QuadPart - lastWrite;
+    FILE_BASIC_INFO kept;
+    return apart <= kCoarsestTimes && apart >= -kCoarsestTimes &&
+           SetTimes(target, lastWrite, lastAccess) &&
+           ::GetFileInformationByHandleEx(target, FileBasicInfo, &kept, sizeof kept) &&
+           kept.LastWriteTime.QuadPart == targetInfo.LastWriteTime.QuadPart &&
+           kept.LastAccessTime.QuadPart == targetInfo.LastAccessTime.QuadPart;
+}
+
 } // namespace
 
 bool StampPartialTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG sourceLength) {
@@ -75,12 +97,29 @@ bool StampPartialTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG 
     return SetTimes(target, source.LastWriteTime.QuadPart, LengthStamp(sourceLength));
 }
 
+bool StampWholeTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG sourceLength) {
+    FILE_BASIC_INFO basic;
+    if (sourceLength > kLongestStamped ||
+        !::GetFileInformationByHandleEx(target, FileBasicInfo, &basic, sizeof basic)) {
+        return false;
+    }
+    basic.CreationTime.QuadPart = 0; // left as they are
+    basic.ChangeTime.QuadPart = 0;
+    basic.LastWriteTime = source.LastWriteTime;
+    basic.LastAccessTime.QuadPart = LengthStamp(sourceLength);
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    return ::SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
 ULONGLONG ResumePoint(HANDLE source, const FILE_BASIC_INFO& sourceInfo, ULONGLONG sourceLength,
                       HANDLE target, const FILE_BASIC_INFO& targetInfo) {
     LARGE_INTEGER targetLength;
     if (sourceLength > kLongestStamped ||
-        targetInfo.LastWriteTime.QuadPart != sourceInfo.LastWriteTime.QuadPart ||
-        targetInfo.LastAccessTime.QuadPart != LengthStamp(sourceLength) ||
+        !CarriesStamp(target, targetInfo, sourceInfo.LastWriteTime.QuadPart,
+                      LengthStamp(sourceLength)) ||
         !::GetFileSizeEx(target, &targetLength) || targetLength.QuadPart <= 0 ||
         static_cast<ULONGLONG>(targetLength.QuadPart) > sourceLength) {
         return 0;

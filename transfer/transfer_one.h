@@ -2,6 +2,7 @@
 // free-space check; its two errors go to the run's reporter. Runs on the worker thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/win32.h"
@@ -10,15 +11,17 @@
 #include "transfer/transfer_reporter.h"
 
 // What a run hands each of its items: the cancel flag every copy of the run watches, the
-// target folders the run has already seen in use, and where errors go.
+// target folders the run has already seen in use, where errors go, and, when given, the flag
+// that is true while the item waits out a held file.
 struct RunContext {
     BOOL& cancel;
     KnownFolders& folders;
     TransferReporter& reporter;
+    std::atomic<bool>* waiting = nullptr;
 };
 
-// True when carried out, or when a copy failed while cancel was set; false after an error
-// that has been reported.
+// True when carried out, when a copy failed while cancel was set, or when a move's source
+// was kept; false after an error that has been reported.
 bool TransferOne(TransferItem& item, RunContext& run);
 
 // What TransferOne did, in the detail the run needs: only a carried-out item may count a
@@ -27,6 +30,7 @@ enum class TransferOutcome {
     kCarriedOut,
     kStopped, // a copy failed while cancel was set; no message
     kFailed,  // an error that has been reported
+    kSourceKept, // a move's copy is in place but its source stayed; reported, left unfinished
 };
 TransferOutcome CarryOutItem(TransferItem& item, RunContext& run);
 

@@ -34,6 +34,8 @@ public:
 
     void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
     void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
+    void SourceKept(const TransferItem& item) override { m_next.SourceKept(item); }
+    void TooBigForVolume(const TransferItem& item) override { m_next.TooBigForVolume(item); }
     void MemoryShort(const TransferItem& item) override { m_next.MemoryShort(item); }
     void CopyProgressed(const TransferItem& item) override {
         m_queued.StoreTransferred(LoadTransferred(item));
@@ -246,12 +248,13 @@ void TransferRun::Work() {
         }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter, m_journal);
-        RunContext context{m_cancel, m_folders, progress};
+        RunContext context{m_cancel, m_folders, progress, &m_waiting};
         const TransferOutcome outcome = CarryOutWithinMemory(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
         } else {
+            entry->carriedOut.store(false); // a move whose source stayed was carried out first
             if (m_journal != nullptr) {
                 m_journal->Settled(*entry); // a carried-out item was recorded on the way
             }
