@@ -16,8 +16,12 @@ constexpr ULONGLONG kStampOrigin = 137588544000000000ull;
 // Lengths up to 2^48 bytes keep the stamp within 2037; longer sources get none.
 constexpr ULONGLONG kLongestStamped = 1ull << 48;
 
-// The coarsest last-write times a volume keeps (FAT: 2 s), in ticks.
-constexpr LONGLONG kCoarsestTimes = 20000000;
+// Times on volumes that keep them coarsely, in ticks: every such time is a whole number of
+// 10 ms steps; last-write times are kept to 2 s (FAT), access times to a day, shifted by the
+// time zone (FAT's local date).
+constexpr LONGLONG kCoarseStep = 100000;
+constexpr LONGLONG kCoarsestWrite = 20000000;
+constexpr LONGLONG kCoarsestAccess = 2 * 24 * 3600 * 10000000LL;
 
 // How much of a partial target's end is compared with the source before it is taken up.
 constexpr ULONGLONG kComparedTail = 1u << 20;
@@ -68,23 +72,25 @@ LONGLONG CurrentTime() {
                                  now.dwLowDateTime);
 }
 
-// Whether the target carries the stamp. A volume that keeps times coarser than a tick (FAT:
-// last-write times in 2 s steps, no access time of its own) holds the stamp only as it rounds
-// it; so where the write times are that close, the stamp is set again and what the volume
-// keeps of it is compared with what the target had. A target that fails is cut anyway.
-bool CarriesStamp(HANDLE target, const FILE_BASIC_INFO& targetInfo, LONGLONG lastWrite,
-                  LONGLONG lastAccess) {
-    if (targetInfo.LastWriteTime.QuadPart == lastWrite &&
-        targetInfo.LastAccessTime.QuadPart == lastAccess) {
+bool Within(LONGLONG a, LONGLONG b, LONGLONG apart) {
+    return a - b <= apart && b - a <= apart;
+}
+
+// Whether the target carries the stamp. A volume that keeps times coarser than a tick holds
+// the stamp only as it rounds it: FAT keeps last-write times in 2 s steps and access times as a
+// local date, or none (they read as the write time), exFAT both in 10 ms or 2 s steps. Such
+// times are whole steps of 10 ms, which an exact volume's stamp hardly ever is; there the
+// stamp is taken within the volume's steps. Only a stamp makes an access time of 2037, and a
+// target that passes is still checked against the source's bytes.
+bool CarriesStamp(const FILE_BASIC_INFO& targetInfo, LONGLONG lastWrite, LONGLONG lastAccess) {
+    const LONGLONG write = targetInfo.LastWriteTime.QuadPart;
+    const LONGLONG access = targetInfo.LastAccessTime.QuadPart;
+    if (write == lastWrite && access == lastAccess) {
         return true;
     }
-    const LONGLONG apart = targetInfo.LastWriteTime.QuadPart - lastWrite;
-    FILE_BASIC_INFO kept;
-    return apart <= kCoarsestTimes && apart >= -kCoarsestTimes &&
-           SetTimes(target, lastWrite, lastAccess) &&
-           ::GetFileInformationByHandleEx(target, FileBasicInfo, &kept, sizeof kept) &&
-           kept.LastWriteTime.QuadPart == targetInfo.LastWriteTime.QuadPart &&
-           kept.LastAccessTime.QuadPart == targetInfo.LastAccessTime.QuadPart;
+    const auto coarse = [](LONGLONG time) { return time % kCoarseStep == 0; };
+    return coarse(write) && Within(write, lastWrite, kCoarsestWrite) &&
+           (access == write || (coarse(access) && Within(access, lastAccess, kCoarsestAccess)));
 }
 
 } // namespace
@@ -118,8 +124,7 @@ ULONGLONG ResumePoint(HANDLE source, const FILE_BASIC_INFO& sourceInfo, ULONGLON
                       HANDLE target, const FILE_BASIC_INFO& targetInfo) {
     LARGE_INTEGER targetLength;
     if (sourceLength > kLongestStamped ||
-        !CarriesStamp(target, targetInfo, sourceInfo.LastWriteTime.QuadPart,
-                      LengthStamp(sourceLength)) ||
+        !CarriesStamp(targetInfo, sourceInfo.LastWriteTime.QuadPart, LengthStamp(sourceLength)) ||
         !::GetFileSizeEx(target, &targetLength) || targetLength.QuadPart <= 0 ||
         static_cast<ULONGLONG>(targetLength.QuadPart) > sourceLength) {
         return 0;

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 struct TargetAnchor {
-    bool found = false;   // false: no part of the path exists; keys fall back to the text
-    std::wstring tag;     // the existing folder's identity, as units no text key starts with
-    std::string rest;     // the names below it, joined by '\', empty when it is the folder
+    bool found = false; // false: no part of the path exists; keys fall back to the text
+    std::wstring tag;   // the existing folder's identity, as units no text key starts with
+    std::string rest;   // the names below it, joined by '\', empty when it is the folder
 };
 
 class TargetAnchors {

@@ -45,8 +45,7 @@ bool TransientWait::Stopped() const {
 }
 
 bool TransientWait::Again(DWORD error) {
-    if (!IsTransientError(error) || m_waits >= static_cast<int>(std::size(kWaitsMs)) ||
-        Stopped()) {
+    if (!IsTransientError(error) || m_waits >= static_cast<int>(std::size(kWaitsMs)) || Stopped()) {
         ::SetLastError(error);
         return false;
     }

@@ -15,9 +15,9 @@ bool IsFatVolume(const char* folder) {
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
     wchar_t system[MAX_PATH + 1] = L"";
-    if (!opened.Valid() || !::GetVolumeInformationByHandleW(opened.Get(), nullptr, 0, nullptr,
-                                                            nullptr, nullptr, system,
-                                                            MAX_PATH + 1)) {
+    if (!opened.Valid() ||
+        !::GetVolumeInformationByHandleW(opened.Get(), nullptr, 0, nullptr, nullptr, nullptr,
+                                         system, MAX_PATH + 1)) {
         return false;
     }
     for (const wchar_t* fat : {L"FAT", L"FAT12", L"FAT16", L"FAT32"}) {

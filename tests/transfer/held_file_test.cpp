@@ -26,8 +26,8 @@ class Holder {
 public:
     Holder(const std::string& path, DWORD share)
         : m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-          m_file(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0,
-                             nullptr)) {
+          m_file(
+              CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {
         m_thread = std::thread([this] {
             WaitForSingleObject(m_release.Get(), kPatientMs);
             m_file.Close();

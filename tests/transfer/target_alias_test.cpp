@@ -63,9 +63,8 @@ TEST(TargetAlias, TheCopyRefusesAnAliasBeforeItCutsAnything) {
     WriteFileBytes(temp / "source.bin", "new bytes");
     for (const DWORD flags : {DWORD{0}, DWORD{COPY_FILE_RESTARTABLE}}) {
         SCOPED_TRACE(flags);
-        EXPECT_FALSE(CopyFileWithProgress((temp / "source.bin").c_str(),
-                                          (temp / alias).c_str(), nullptr, nullptr, nullptr,
-                                          flags));
+        EXPECT_FALSE(CopyFileWithProgress((temp / "source.bin").c_str(), (temp / alias).c_str(),
+                                          nullptr, nullptr, nullptr, flags));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
         EXPECT_EQ(ReadFileBytes(other), "kept");
     }
