@@ -23,8 +23,8 @@ bool StampWholeTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG so
 
 // Where a copy of `source` onto the existing `target` can go on: the target's length when its
 // stamp names the source's present last-write time and length (as the volume keeps times: FAT
-// rounds them), it is not longer than the
-// source, and the last MiB before its end agrees with the source byte for byte; 0 otherwise.
+// rounds them), it is not longer than the source, and the last MiB before its end agrees with
+// the source byte for byte; 0 otherwise.
 // Both file positions are left at the returned point. `target` must be open for reading, and
 // its stamp is cleared before a nonzero answer.
 ULONGLONG ResumePoint(HANDLE source, const FILE_BASIC_INFO& sourceInfo, ULONGLONG sourceLength,
