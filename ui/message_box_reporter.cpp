@@ -36,7 +36,7 @@ void MessageBoxReporter::SourceKept(const TransferItem& item) {
     // Where the file stayed, so the user can find it.
     const std::string text =
         kSourceKeptText + std::string(item.source, strnlen(item.source, sizeof item.source));
-    ::MessageBoxA(nullptr, text.c_str(), kSourceKeptCaption, MB_ICONEXCLAMATION | MB_OK);
+    ::MessageBoxA(nullptr, text.c_str(), kSourceKeptCaption, MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::TooBigForVolume(const TransferItem& item) {
