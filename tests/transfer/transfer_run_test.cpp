@@ -12,6 +12,7 @@
 #include "framework/test_hooks.h"
 #include "res/resource.h"
 #include "tests/support/copy_gate.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/transfer_run.h"
@@ -470,4 +471,29 @@ TEST_F(TransferRunTest, WaitForAHeldFileIsShownAndEndedByStop) {
     EXPECT_TRUE(Reporter().Reports().empty());
     EXPECT_EQ(Observed(), kStoppedRunCalls);
     EXPECT_FALSE(Finished(0));
+}
+
+// Two different files of one name bound for one folder under two names (C: and, through Z:\,
+// the host's path of the same folder) came in as twins (a state file's): the first is carried
+// out, the second left as it is, and no byte of either is lost, in copy and in move mode.
+TEST_F(TransferRunTest, TwinsThroughTwoNamesOfOneFolderLoseNoByte) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        const std::string out = temp / (mode == kModeCopy ? "out-c" : "out-m");
+        MakeFolders(out);
+        const std::string alias = ThroughRootDrive(out);
+        ASSERT_TRUE(FolderExists(alias));
+        WriteFileBytes(temp / "one\\x.txt", "the first file");
+        WriteFileBytes(temp / "two\\x.txt", "the second file");
+        const int first = Items().Count();
+        Items().Append(MakeFileItem(temp / "one\\x.txt", "x.txt", out, mode));
+        Items().Append(MakeFileItem(temp / "two\\x.txt", "x.txt", alias, mode));
+        Press();
+        ASSERT_TRUE(WaitForRunEnd());
+        Announce();
+        EXPECT_EQ(ReadFileBytes(out + "\\x.txt"), "the first file");
+        EXPECT_EQ(ReadFileBytes(temp / "two\\x.txt"), "the second file");
+        EXPECT_TRUE(Finished(first));
+        EXPECT_FALSE(Finished(first + 1));
+    }
 }
