@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/mbcs_path.h"
 #include "framework/scoped_handles.h"
 #include "framework/system_path.h"
 #include "framework/test_hooks.h"
 #include "framework/wide_file.h"
 #include "transfer/chunk_reader.h"
 #include "transfer/copy_resume.h"
+#include "transfer/volume_kind.h"
 
 namespace {
 
@@ -138,13 +140,23 @@ bool OpenedAsNamed(HANDLE target, LPCSTR newName) {
     const size_t length = info->FileNameLength / sizeof(WCHAR);
     const wchar_t* real = LastName(info->FileName, length);
     const wchar_t* named = LastName(wanted.c_str(), wanted.size());
-    return ::CompareStringOrdinal(real, static_cast<int>(info->FileName + length - real), named,
-                                  -1, TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(real, static_cast<int>(info->FileName + length - real), named, -1,
+                                  TRUE) == CSTR_EQUAL;
+}
+
+// Whether the folder that is to hold `newName` is on a FAT volume.
+bool TargetOnFat(LPCSTR newName) {
+    const size_t cut = mbcs::LastBackslash(newName);
+    if (cut == mbcs::npos) {
+        return IsFatVolume(".");
+    }
+    // A drive's root keeps its separator.
+    return IsFatVolume(std::string(newName, cut == 2 && newName[1] == ':' ? cut + 1 : cut).c_str());
 }
 
 // Makes an existing target ready to be written: refused when it is another file than its
-// name says, the source itself or read-only, then either taken up at `resumeAt` or cut to nothing. Returns ERROR_SUCCESS or why
-// not.
+// name says, the source itself or read-only, then either taken up at `resumeAt` or cut to
+// nothing. Returns ERROR_SUCCESS or why not.
 DWORD TakeExistingTarget(HANDLE source, const FILE_BASIC_INFO& sourceBasic, ULONGLONG sourceLength,
                          HANDLE target, LPCSTR newName, bool restartable, ULONGLONG& resumeAt) {
     if (!OpenedAsNamed(target, newName)) {
@@ -194,6 +206,10 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return ::GetLastError();
     }
     const ULONGLONG sourceLength = static_cast<ULONGLONG>(sourceSize.QuadPart);
+    // FAT holds no file this big; the system's copy would fail only after writing 4 GiB.
+    if (sourceLength > kFatLargestFile && TargetOnFat(newName)) {
+        return ERROR_FILE_TOO_LARGE;
+    }
 
     const DWORD disposition = (flags & COPY_FILE_FAIL_IF_EXISTS) ? CREATE_NEW : OPEN_ALWAYS;
     FileHandle target(OpenTarget(newName, disposition, restartable));

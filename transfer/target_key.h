@@ -32,10 +32,10 @@ private:
     std::string m_resolved;    // it resolved, when m_resolves
     bool m_resolves = false;
     TargetAnchors m_anchors;
-    std::string m_folder; // room for a target's folder
-    std::string m_below;  // room for the names below an anchor
-    std::wstring m_folded;     // with the separator that joins the name
-    std::wstring m_wide;       // room for conversions
-    std::wstring m_key;        // room for a key
+    std::string m_folder;  // room for a target's folder
+    std::string m_below;   // room for the names below an anchor
+    std::wstring m_folded; // with the separator that joins the name
+    std::wstring m_wide;   // room for conversions
+    std::wstring m_key;    // room for a key
     bool m_any = false;
 };

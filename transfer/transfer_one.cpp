@@ -18,7 +18,6 @@
 #include "transfer/make_directory_chain.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transient_retry.h"
-#include "transfer/volume_kind.h"
 
 namespace {
 
@@ -75,8 +74,6 @@ public:
         return true;
     }
 
-    const std::string& Path() const { return m_path; }
-
     // A copy or rename into the folder succeeded, so it exists.
     void Proven() {
         if (!m_path.empty()) {
@@ -104,22 +101,12 @@ bool SameFile(const char* a, const char* b) {
 
 // Whether a failed copy is tried again after a wait. A copy onto its own source fails as a
 // sharing violation too, and no wait mends that. GetLastError stays `error`.
-bool CopyWorthAnotherTry(TransientWait& wait, DWORD error, const char* source,
-                         const char* target) {
+bool CopyWorthAnotherTry(TransientWait& wait, DWORD error, const char* source, const char* target) {
     if (error == ERROR_SHARING_VIOLATION && SameFile(source, target)) {
         ::SetLastError(error);
         return false;
     }
     return wait.Again(error);
-}
-
-// A file of 4 GiB or more bound for a FAT volume; the volume is asked only for such files.
-bool TooBigForVolume(const TransferItem& item, const TargetFolder& folder) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!wide_file::GetAttributes(item.source, data) || data.nFileSizeHigh == 0) {
-        return false;
-    }
-    return IsFatVolume(folder.Path().empty() ? "." : folder.Path().c_str());
 }
 
 // Deletes a moved source, waiting out a holder; true when it is gone.
@@ -164,10 +151,6 @@ void KeepForTheNextRun(TransferItem& item, const char* target) {
 // before deleting its source.
 TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
                                    RunContext& run, bool move) {
-    if (TooBigForVolume(item, folder)) {
-        run.reporter.TooBigForVolume(item); // before the first byte
-        return TransferOutcome::kFailed;
-    }
     if (!FreeSpaceCheckPasses(item, target)) {
         run.reporter.DiskSpaceShort(item);
         return TransferOutcome::kFailed;
@@ -214,6 +197,10 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
     }
     if (CancelSet(run.cancel)) {
         return TransferOutcome::kStopped;
+    }
+    if (::GetLastError() == ERROR_FILE_TOO_LARGE) {
+        run.reporter.TooBigForVolume(item); // refused before its first byte
+        return TransferOutcome::kFailed;
     }
     if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
         throw std::bad_alloc(); // the copy's buffers did not fit: a shortage, not a failed copy

@@ -28,8 +28,8 @@ bool TransferOne(TransferItem& item, RunContext& run);
 // size of 0 as done.
 enum class TransferOutcome {
     kCarriedOut,
-    kStopped, // a copy failed while cancel was set; no message
-    kFailed,  // an error that has been reported
+    kStopped,    // a copy failed while cancel was set; no message
+    kFailed,     // an error that has been reported
     kSourceKept, // a move's copy is in place but its source stayed; reported, left unfinished
 };
 TransferOutcome CarryOutItem(TransferItem& item, RunContext& run);

@@ -22,7 +22,8 @@ public:
     // run goes on.
     virtual void SourceKept(const TransferItem&) {}
     // On the worker thread: the item's file is 4 GiB or more and its target volume is FAT,
-    // which cannot hold it; nothing was written. The item's run then ends, as after an error.
+    // which cannot hold it; nothing was written, no target made. The run then ends, as after
+    // an error.
     virtual void TooBigForVolume(const TransferItem&) {}
 
     // Memory ran out while the run carried out the item, on the worker thread, which goes on

@@ -82,7 +82,7 @@ private:
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};
-    std::atomic<bool> m_waiting{false}; // written by the worker
+    std::atomic<bool> m_waiting{false};   // written by the worker
     EventHandle m_workerDone;             // set by the worker's last step
     std::unique_ptr<CWinThread> m_worker; // window's thread only
     bool m_startPending = false;          // window's thread only
