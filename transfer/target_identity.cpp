@@ -1,5 +1,7 @@
 #include "transfer/target_identity.h"
 
+#include <vector>
+
 #include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
 
@@ -13,34 +15,50 @@ void AppendWord(std::wstring& tag, DWORD word) {
     tag.push_back(static_cast<wchar_t>(word >> 16));
 }
 
+// The folder that holds `folder` ("D:\a" for "D:\a\b", "D:\" for "D:\a"), and the last name;
+// false for a root or a text without a separator.
+bool SplitParent(const std::string& folder, std::string& parent, std::string& name) {
+    const size_t length = mbcs::TrimmedLength(folder.c_str());
+    const std::string trimmed = folder.substr(0, length);
+    const size_t cut = mbcs::LastBackslash(trimmed.c_str());
+    if (cut == mbcs::npos || cut == 0) {
+        return false;
+    }
+    name = trimmed.substr(cut + 1);
+    parent = trimmed.substr(0, cut);
+    if (!parent.empty() && parent.back() == ':') {
+        parent.push_back('\\'); // a drive's root keeps its separator
+    }
+    return true;
+}
+
+// The anchor of a folder whose parent's anchor is known: a parent that does not exist holds
+// no folder, so only a folder below an existing one is asked about.
+TargetAnchor Below(const TargetAnchor* parent, const std::string& folder, const std::string& name) {
+    if (parent != nullptr && parent->found && !parent->rest.empty()) {
+        return TargetAnchor{true, parent->tag, parent->rest + '\\' + name};
+    }
+    FolderIdentity identity;
+    if (GetFolderIdentity(folder.c_str(), identity)) {
+        TargetAnchor anchor;
+        anchor.found = true;
+        anchor.tag.push_back(kTagMark);
+        AppendWord(anchor.tag, identity.volume);
+        AppendWord(anchor.tag, identity.indexHigh);
+        AppendWord(anchor.tag, identity.indexLow);
+        return anchor;
+    }
+    if (parent != nullptr && parent->found) {
+        return TargetAnchor{true, parent->tag, name};
+    }
+    return TargetAnchor{};
+}
+
 } // namespace
 
 TargetAnchor FindTargetAnchor(const std::string& folder) {
-    TargetAnchor anchor;
-    std::string path = folder;
-    for (;;) {
-        FolderIdentity identity;
-        if (GetFolderIdentity(path.c_str(), identity)) {
-            anchor.found = true;
-            anchor.tag.push_back(kTagMark);
-            AppendWord(anchor.tag, identity.volume);
-            AppendWord(anchor.tag, identity.indexHigh);
-            AppendWord(anchor.tag, identity.indexLow);
-            return anchor;
-        }
-        // Up one level; every step makes the path shorter, and a drive's root is the last.
-        path.resize(mbcs::TrimmedLength(path.c_str()));
-        const size_t cut = mbcs::LastBackslash(path.c_str());
-        if (cut == mbcs::npos || cut == 0) {
-            return TargetAnchor{};
-        }
-        const std::string name = path.substr(cut + 1);
-        anchor.rest = anchor.rest.empty() ? name : name + '\\' + anchor.rest;
-        path.resize(cut);
-        if (!path.empty() && path.back() == ':') {
-            path.push_back('\\');
-        }
-    }
+    TargetAnchors anchors;
+    return anchors.Of(folder);
 }
 
 const TargetAnchor& TargetAnchors::Of(const std::string& folder) {
@@ -49,7 +67,31 @@ const TargetAnchor& TargetAnchors::Of(const std::string& folder) {
     }
     auto found = m_known.find(folder);
     if (found == m_known.end()) {
-        found = m_known.emplace(folder, FindTargetAnchor(folder)).first;
+        // The folders up to the first one known (or the root), then their anchors from the
+        // top down, each from its parent's.
+        std::vector<std::pair<std::string, std::string>> chain; // folder, its last name
+        const TargetAnchor* known = nullptr;
+        std::string at = folder;
+        for (;;) {
+            std::string parent, name;
+            const bool split = SplitParent(at, parent, name);
+            chain.emplace_back(at, split ? name : std::string());
+            if (!split) {
+                break;
+            }
+            const auto above = m_known.find(parent);
+            if (above != m_known.end()) {
+                known = &above->second;
+                break;
+            }
+            at = std::move(parent);
+        }
+        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+            const bool top = step == chain.rbegin();
+            const TargetAnchor* parent = top ? known : &found->second;
+            found = m_known.insert_or_assign(step->first, Below(parent, step->first, step->second))
+                        .first;
+        }
     }
     m_last = folder; // elements of the map keep their address
     m_lastAnchor = &found->second;

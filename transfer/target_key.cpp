@@ -101,9 +101,14 @@ void TargetKeys::KeyOf(std::string_view destination, std::string_view name, std:
     if (!m_below.empty()) {
         m_below.push_back('\\');
     }
-    const size_t cut = mbcs::LastBackslash(std::string(name).c_str());
+    const size_t cut = LastSeparator(name);
     m_below.append(cut == mbcs::npos ? name : name.substr(cut + 1));
     AppendFoldedName(key, m_below);
+}
+
+size_t TargetKeys::LastSeparator(std::string_view name) {
+    m_name.assign(name); // terminated, for the double-byte walk
+    return mbcs::LastBackslash(m_name.c_str());
 }
 
 const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
@@ -112,7 +117,7 @@ const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
     }
     // The folder that holds the file: the destination and the folders of the name.
     m_folder.assign(m_resolved);
-    const size_t cut = mbcs::LastBackslash(std::string(name).c_str());
+    const size_t cut = LastSeparator(name);
     if (cut != mbcs::npos && cut > 0) {
         if (mbcs::LastBackslash(m_folder.c_str()) + 1 != m_folder.size()) { // a root ends in one
             m_folder.push_back('\\');

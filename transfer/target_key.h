@@ -25,6 +25,8 @@ private:
     void FoldDestination(std::string_view destination);
     // The anchor of the folder that holds the current destination's `name`; null when none.
     const TargetAnchor* AnchorOf(std::string_view name);
+    // The name's last backslash, or npos.
+    size_t LastSeparator(std::string_view name);
     // Appends the name upper-cased, separators single.
     void AppendFoldedName(std::wstring& key, std::string_view name);
 
@@ -34,6 +36,7 @@ private:
     TargetAnchors m_anchors;
     std::string m_folder;  // room for a target's folder
     std::string m_below;   // room for the names below an anchor
+    std::string m_name;    // room for a name
     std::wstring m_folded; // with the separator that joins the name
     std::wstring m_wide;   // room for conversions
     std::wstring m_key;    // room for a key
