@@ -21,6 +21,10 @@ enum class Place {
     kStateSaveWritten, // a save has written its temporary file, not yet put in place; true:
                        // memory runs out there
     kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
+    kHeldWait,       // a step waits out a held file before it tries again; true: the wait is
+                     // cut to nothing (tests of the whole schedule)
+    kVolumeIsFat,    // a big file's target volume is asked for its file system; true: it is
+                     // taken for FAT32 (Wine names every volume NTFS)
     kCount
 };
 

@@ -57,7 +57,16 @@ BOOL GetFreeBytes(const char* folder, ULARGE_INTEGER& available) {
     if (!asked.empty() && asked.back() != L'\\') {
         asked += L'\\';
     }
-    return ::GetDiskFreeSpaceExW(asked.c_str(), &available, nullptr, nullptr);
+    ULARGE_INTEGER total;
+    if (!::GetDiskFreeSpaceExW(asked.c_str(), &available, &total, nullptr)) {
+        return FALSE;
+    }
+    // A volume that tells no size at all (some FUSE file systems) tells nothing of its room.
+    if (total.QuadPart == 0) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 } // namespace wide_file

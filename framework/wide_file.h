@@ -14,7 +14,8 @@ BOOL Rename(const char* from, const char* to, DWORD flags); // MoveFileExW
 BOOL Delete(const char* path);
 BOOL MakeFolder(const char* path); // default security
 BOOL GetAttributes(const char* path, WIN32_FILE_ATTRIBUTE_DATA& data);
-// The free bytes available to the caller on the volume that holds `folder`.
+// The free bytes available to the caller on the volume that holds `folder`; FALSE also when
+// the volume tells a size of 0, which no real volume has.
 BOOL GetFreeBytes(const char* folder, ULARGE_INTEGER& available);
 
 } // namespace wide_file

@@ -296,7 +296,10 @@ void StateJournal::Settled(QueuedItem& item) {
     }
     if (IsFinished(item)) {
         WriteFinished(item);
-    } else {
-        WriteTransferred(item, item.Transferred());
+    } else if (item.stateSlot >= 0) {
+        // The size too: a move whose source stayed was marked finished first, which gives a
+        // size of 0 the mark's 1.
+        const SizeAndTransferred record{item.Size(), item.Transferred()};
+        WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, size), &record, sizeof record);
     }
 }

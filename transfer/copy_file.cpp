@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "framework/mbcs_path.h"
 #include "framework/scoped_handles.h"
+#include "framework/system_path.h"
 #include "framework/test_hooks.h"
 #include "framework/wide_file.h"
 #include "transfer/chunk_reader.h"
 #include "transfer/copy_resume.h"
+#include "transfer/volume_kind.h"
 
 namespace {
 
@@ -109,11 +114,54 @@ HANDLE OpenTarget(LPCSTR newName, DWORD disposition, bool readable) {
     return wide_file::Open(newName, kAccess, 0, disposition, FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-// Makes an existing target ready to be written: refused when it is the source itself or
-// read-only, then either taken up at `resumeAt` or cut to nothing. Returns ERROR_SUCCESS or why
-// not.
+// The last name of a path, after its last backslash.
+const wchar_t* LastName(const wchar_t* path, size_t length) {
+    size_t start = length;
+    while (start > 0 && path[start - 1] != L'\\') {
+        --start;
+    }
+    return path + start;
+}
+
+// True unless the file opened is known to be another than `newName` names: a name that is
+// another file's short (8.3) alias opens that file. Its real name is compared as the file
+// system compares names. A file system that cannot tell the name is taken at its word.
+bool OpenedAsNamed(HANDLE target, LPCSTR newName) {
+    std::wstring wanted;
+    if (!ToSystemPath(newName, wanted)) {
+        return true; // the open itself went through this conversion
+    }
+    std::vector<BYTE> room(sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR));
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(room.data());
+    if (!::GetFileInformationByHandleEx(target, FileNameInfo, info,
+                                        static_cast<DWORD>(room.size()))) {
+        return true;
+    }
+    const size_t length = info->FileNameLength / sizeof(WCHAR);
+    const wchar_t* real = LastName(info->FileName, length);
+    const wchar_t* named = LastName(wanted.c_str(), wanted.size());
+    return ::CompareStringOrdinal(real, static_cast<int>(info->FileName + length - real), named, -1,
+                                  TRUE) == CSTR_EQUAL;
+}
+
+// Whether the folder that is to hold `newName` is on a FAT volume.
+bool TargetOnFat(LPCSTR newName) {
+    const size_t cut = mbcs::LastBackslash(newName);
+    if (cut == mbcs::npos) {
+        return IsFatVolume(".");
+    }
+    // A drive's root keeps its separator.
+    return IsFatVolume(std::string(newName, cut == 2 && newName[1] == ':' ? cut + 1 : cut).c_str());
+}
+
+// Makes an existing target ready to be written: refused when it is another file than its
+// name says, the source itself or read-only, then either taken up at `resumeAt` or cut to
+// nothing. Returns ERROR_SUCCESS or why not.
 DWORD TakeExistingTarget(HANDLE source, const FILE_BASIC_INFO& sourceBasic, ULONGLONG sourceLength,
-                         HANDLE target, bool restartable, ULONGLONG& resumeAt) {
+                         HANDLE target, LPCSTR newName, bool restartable, ULONGLONG& resumeAt) {
+    if (!OpenedAsNamed(target, newName)) {
+        return ERROR_FILE_EXISTS; // another file holds the name as its alias: never cut it
+    }
     FileIdentity sourceId, targetId;
     FILE_BASIC_INFO targetBasic;
     if (!Identify(source, sourceId) || !Identify(target, targetId) ||
@@ -158,6 +206,10 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return ::GetLastError();
     }
     const ULONGLONG sourceLength = static_cast<ULONGLONG>(sourceSize.QuadPart);
+    // FAT holds no file this big; the system's copy would fail only after writing 4 GiB.
+    if (sourceLength > kFatLargestFile && TargetOnFat(newName)) {
+        return ERROR_FILE_TOO_LARGE;
+    }
 
     const DWORD disposition = (flags & COPY_FILE_FAIL_IF_EXISTS) ? CREATE_NEW : OPEN_ALWAYS;
     FileHandle target(OpenTarget(newName, disposition, restartable));
@@ -168,7 +220,7 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     ULONGLONG done = 0;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         const DWORD error = TakeExistingTarget(source.Get(), sourceBasic, sourceLength,
-                                               target.Get(), restartable, done);
+                                               target.Get(), newName, restartable, done);
         if (error != ERROR_SUCCESS) {
             return error;
         }

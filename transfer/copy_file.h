@@ -21,7 +21,9 @@ enum class CopyDurability {
 // source's prefix (transfer/copy_resume.h); the first progress report then carries the resume
 // point. The source is never written: a target that is the source itself fails before
 // anything is written. TRUE only when every byte is written and the target closed without
-// error. Reading runs ahead of writing on a thread of its own for files of several chunks.
+// error. A source of 4 GiB or more bound for a FAT volume fails with ERROR_FILE_TOO_LARGE
+// before the target is opened. Reading runs ahead of writing on a thread of its own for files
+// of several chunks.
 BOOL CopyFileWithProgress(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE progress, LPVOID data,
                           LPBOOL cancel, DWORD flags,
                           CopyDurability durability = CopyDurability::kBuffered);

@@ -15,9 +15,16 @@
 // is not taken up later).
 bool StampPartialTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG sourceLength);
 
+// Stamps a target that already holds every byte of the source, flushed, as a copy stopped at
+// its last byte, so a later copy of that source takes it up at its end and writes nothing. Its
+// read-only attribute is cleared meanwhile (the finishing copy sets the source's again), since
+// a read-only target is never taken up. False when that failed.
+bool StampWholeTarget(HANDLE target, const FILE_BASIC_INFO& source, ULONGLONG sourceLength);
+
 // Where a copy of `source` onto the existing `target` can go on: the target's length when its
-// stamp names the source's present last-write time and length, it is not longer than the
-// source, and the last MiB before its end agrees with the source byte for byte; 0 otherwise.
+// stamp names the source's present last-write time and length (as the volume keeps times: FAT
+// rounds them), it is not longer than the source, and the last MiB before its end agrees with
+// the source byte for byte; 0 otherwise.
 // Both file positions are left at the returned point. `target` must be open for reading, and
 // its stamp is cleared before a nonzero answer.
 ULONGLONG ResumePoint(HANDLE source, const FILE_BASIC_INFO& sourceInfo, ULONGLONG sourceLength,

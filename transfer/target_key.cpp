@@ -1,5 +1,6 @@
 #include "transfer/target_key.h"
 
+#include "framework/mbcs_path.h"
 #include "framework/system_path.h"
 #include "framework/win32.h"
 
@@ -74,24 +75,60 @@ void TargetKeys::FoldDestination(std::string_view destination) {
     m_any = true;
     // Resolved as the run resolves it when it forms the target (relative, drive-relative, "/",
     // "." and "..", doubled separators); a text that does not resolve is taken as it stands.
-    std::string resolved;
-    const bool resolves = ResolveTypedPath(m_destination.c_str(), resolved);
+    m_resolves = ResolveTypedPath(m_destination.c_str(), m_resolved);
     m_folded.clear();
-    AppendWide(m_folded, resolves ? std::string_view(resolved) : destination);
+    AppendWide(m_folded, m_resolves ? std::string_view(m_resolved) : destination);
     UpperCase(m_folded, 0, m_wide);
     while (!m_folded.empty() && (m_folded.back() == L'\\' || m_folded.back() == L'/')) {
         m_folded.pop_back();
     }
     m_folded.push_back(L'\\');
-    m_foldedHash = kHashStart;
-    for (const wchar_t unit : m_folded) {
-        m_foldedHash = HashOn(m_foldedHash, unit);
-    }
 }
 
 void TargetKeys::KeyOf(std::string_view destination, std::string_view name, std::wstring& key) {
     FoldDestination(destination);
-    key.assign(m_folded);
+    const TargetAnchor* anchor = AnchorOf(name);
+    if (anchor == nullptr) {
+        // Nothing of the path exists (or it does not resolve): the text is all there is.
+        key.assign(m_folded);
+        AppendFoldedName(key, name);
+        return;
+    }
+    // The existing folder's identity, then the names below it and the file's own name.
+    key.assign(anchor->tag);
+    key.push_back(L'\\');
+    m_below.assign(anchor->rest);
+    if (!m_below.empty()) {
+        m_below.push_back('\\');
+    }
+    const size_t cut = LastSeparator(name);
+    m_below.append(cut == mbcs::npos ? name : name.substr(cut + 1));
+    AppendFoldedName(key, m_below);
+}
+
+size_t TargetKeys::LastSeparator(std::string_view name) {
+    m_name.assign(name); // terminated, for the double-byte walk
+    return mbcs::LastBackslash(m_name.c_str());
+}
+
+const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
+    if (!m_resolves) {
+        return nullptr;
+    }
+    // The folder that holds the file: the destination and the folders of the name.
+    m_folder.assign(m_resolved);
+    const size_t cut = LastSeparator(name);
+    if (cut != mbcs::npos && cut > 0) {
+        if (mbcs::LastBackslash(m_folder.c_str()) + 1 != m_folder.size()) { // a root ends in one
+            m_folder.push_back('\\');
+        }
+        m_folder.append(name.substr(0, cut));
+    }
+    const TargetAnchor& anchor = m_anchors.Of(m_folder);
+    return anchor.found ? &anchor : nullptr;
+}
+
+void TargetKeys::AppendFoldedName(std::wstring& key, std::string_view name) {
     const size_t start = key.size();
     if (IsAscii(name)) {
         for (const char c : name) {
@@ -106,7 +143,7 @@ void TargetKeys::KeyOf(std::string_view destination, std::string_view name, std:
     size_t out = start;
     for (size_t i = start; i < key.size(); ++i) {
         const wchar_t unit = key[i] == L'/' ? L'\\' : key[i];
-        if (unit == L'\\' && key[out - 1] == L'\\') {
+        if (unit == L'\\' && out > 0 && key[out - 1] == L'\\') {
             continue;
         }
         key[out++] = unit;
@@ -115,28 +152,10 @@ void TargetKeys::KeyOf(std::string_view destination, std::string_view name, std:
 }
 
 uint32_t TargetKeys::HashOf(std::string_view destination, std::string_view name) {
-    if (!IsAscii(name)) {
-        KeyOf(destination, name, m_key);
-        uint32_t hash = kHashStart;
-        for (const wchar_t unit : m_key) {
-            hash = HashOn(hash, unit);
-        }
-        return Mixed(hash);
-    }
-    // The units KeyOf would append, hashed as they come.
-    FoldDestination(destination);
-    uint32_t hash = m_foldedHash;
-    wchar_t last = L'\\';
-    for (const char c : name) {
-        wchar_t unit = static_cast<wchar_t>(c == '/' ? '\\' : c);
-        if (unit >= L'a' && unit <= L'z') {
-            unit = static_cast<wchar_t>(unit - L'a' + L'A');
-        }
-        if (unit == L'\\' && last == L'\\') {
-            continue;
-        }
+    KeyOf(destination, name, m_key);
+    uint32_t hash = kHashStart;
+    for (const wchar_t unit : m_key) {
         hash = HashOn(hash, unit);
-        last = unit;
     }
     return Mixed(hash);
 }

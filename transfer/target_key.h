@@ -1,12 +1,17 @@
 // TargetKeys: an item's target (destination "\" name) in the form Windows file systems compare
-// names by, so that two targets that name one file have one key: the destination made absolute
-// as the system resolves it, separators single, and every UTF-16 unit upper-cased by the file
-// system's rules. Names from a drop or a scan are exact, so nothing else in them is changed.
+// names by, so that two targets that name one file have one key: the nearest existing folder of
+// the target's path by its identity (TargetAnchors), whatever name or drive reaches it, then
+// the names below it with separators single and every UTF-16 unit upper-cased by the file
+// system's rules. Where no part of the path exists, the destination made absolute as the
+// system resolves it stands for the folder. Names from a drop or a scan are exact, so nothing
+// else in them is changed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "transfer/target_identity.h"
 
 class TargetKeys {
 public:
@@ -18,11 +23,22 @@ public:
 private:
     // Folds the destination into m_folded unless it is the one folded last.
     void FoldDestination(std::string_view destination);
+    // The anchor of the folder that holds the current destination's `name`; null when none.
+    const TargetAnchor* AnchorOf(std::string_view name);
+    // The name's last backslash, or npos.
+    size_t LastSeparator(std::string_view name);
+    // Appends the name upper-cased, separators single.
+    void AppendFoldedName(std::wstring& key, std::string_view name);
 
     std::string m_destination; // the destination m_folded stands for
-    std::wstring m_folded;     // with the separator that joins the name
-    uint32_t m_foldedHash = 0; // the hash of m_folded, to go on with a name's
-    std::wstring m_wide;       // room for conversions
-    std::wstring m_key;        // room for a key
+    std::string m_resolved;    // it resolved, when m_resolves
+    bool m_resolves = false;
+    TargetAnchors m_anchors;
+    std::string m_folder;  // room for a target's folder
+    std::string m_below;   // room for the names below an anchor
+    std::string m_name;    // room for a name
+    std::wstring m_folded; // with the separator that joins the name
+    std::wstring m_wide;   // room for conversions
+    std::wstring m_key;    // room for a key
     bool m_any = false;
 };

@@ -6,15 +6,19 @@
 #include <string>
 
 #include "framework/ansi_name.h"
+#include "framework/folder_identity.h"
 #include "framework/mbcs_path.h"
+#include "framework/scoped_handles.h"
 #include "framework/system_path.h"
 #include "framework/wide_file.h"
 #include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
+#include "transfer/copy_resume.h"
 #include "transfer/free_space_budget.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
 #include "transfer/transfer_list.h"
+#include "transfer/transient_retry.h"
 
 namespace {
 
@@ -100,7 +104,62 @@ BOOL CopyItem(TransferItem& item, const char* target, RunContext& run, CopyDurab
                                 COPY_FILE_RESTARTABLE, durability);
 }
 
-// Copies with the free-space check first; a move flushes the copy before deleting its source.
+// True when both paths reach one existing file.
+bool SameFile(const char* a, const char* b) {
+    FolderIdentity first, second;
+    return GetFolderIdentity(a, first) && GetFolderIdentity(b, second) && first == second;
+}
+
+// Whether a failed copy is tried again after a wait. A copy onto its own source fails as a
+// sharing violation too, and no wait mends that. GetLastError stays `error`.
+bool CopyWorthAnotherTry(TransientWait& wait, DWORD error, const char* source, const char* target) {
+    if (error == ERROR_SHARING_VIOLATION && SameFile(source, target)) {
+        ::SetLastError(error);
+        return false;
+    }
+    return wait.Again(error);
+}
+
+// Deletes a moved source, waiting out a holder; true when it is gone.
+bool DeleteMovedSource(const TransferItem& item, RunContext& run) {
+    TransientWait wait(run.cancel, run.waiting);
+    for (;;) {
+        if (wide_file::Delete(item.source)) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return true; // gone already: the move's work is done
+        }
+        if (!wait.Again(error)) {
+            return false;
+        }
+    }
+}
+
+// The target of a move whose source stayed is left for the next run, which then only deletes
+// the source: the item is unfinished again, and the target carries the stamp of a copy stopped
+// at its last byte (it was flushed before the delete), so the next copy goes on from there.
+void KeepForTheNextRun(TransferItem& item, const char* target) {
+    StoreTransferred(item, 0);
+    const FileHandle source(wide_file::Open(item.source, FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            OPEN_EXISTING, 0));
+    const FileHandle copy(wide_file::Open(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0));
+    FILE_BASIC_INFO sourceBasic;
+    LARGE_INTEGER length;
+    if (source.Valid() && copy.Valid() &&
+        ::GetFileInformationByHandleEx(source.Get(), FileBasicInfo, &sourceBasic,
+                                       sizeof sourceBasic) &&
+        ::GetFileSizeEx(source.Get(), &length)) {
+        StampWholeTarget(copy.Get(), sourceBasic, static_cast<ULONGLONG>(length.QuadPart));
+    }
+}
+
+// Copies with the free-space check first, waiting out a held file; a move flushes the copy
+// before deleting its source.
 TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, TargetFolder& folder,
                                    RunContext& run, bool move) {
     if (!FreeSpaceCheckPasses(item, target, run)) {
@@ -108,12 +167,18 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
         return TransferOutcome::kFailed;
     }
     const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
+    TransientWait wait(run.cancel, run.waiting);
     BOOL copied = CopyItem(item, target, run, durability);
-    if (!copied && !CancelSet(run.cancel) && folder.WalkAgainAfter(::GetLastError())) {
-        // The destination may have vanished with the folder, and its free space with it.
-        if (!FreeSpaceCheckPasses(item, target, run, true)) {
-            run.reporter.DiskSpaceShort(item);
-            return TransferOutcome::kFailed;
+    while (!copied && !CancelSet(run.cancel)) {
+        const DWORD error = ::GetLastError();
+        if (folder.WalkAgainAfter(error)) {
+            // The destination may have vanished with the folder, and its free space with it.
+            if (!FreeSpaceCheckPasses(item, target, run, true)) {
+                run.reporter.DiskSpaceShort(item);
+                return TransferOutcome::kFailed;
+            }
+        } else if (!CopyWorthAnotherTry(wait, error, item.source, target)) {
+            break;
         }
         copied = CopyItem(item, target, run, durability);
     }
@@ -130,12 +195,23 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
         run.reporter.CarriedOut(item);
         if (move) {
             test_hooks::Reach(test_hooks::Place::kMoveDeleting);
-            wide_file::Delete(item.source); // a source that cannot be deleted is not reported
+            if (!DeleteMovedSource(item, run)) {
+                KeepForTheNextRun(item, target);
+                if (CancelSet(run.cancel)) {
+                    return TransferOutcome::kStopped; // a stop is told by no box
+                }
+                run.reporter.SourceKept(item);
+                return TransferOutcome::kSourceKept;
+            }
         }
         return TransferOutcome::kCarriedOut;
     }
     if (CancelSet(run.cancel)) {
         return TransferOutcome::kStopped;
+    }
+    if (::GetLastError() == ERROR_FILE_TOO_LARGE) {
+        run.reporter.TooBigForVolume(item); // refused before its first byte
+        return TransferOutcome::kFailed;
     }
     if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
         throw std::bad_alloc(); // the copy's buffers did not fit: a shortage, not a failed copy

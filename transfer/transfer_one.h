@@ -2,6 +2,7 @@
 // free-space check; its two errors go to the run's reporter. Runs on the worker thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/win32.h"
@@ -12,25 +13,28 @@
 class FreeSpaceBudget;
 
 // What a run hands each of its items: the cancel flag every copy of the run watches, the
-// target folders the run has already seen in use, where errors go, and the run's count of
-// free space (without one, the free space is asked before every copy).
+// target folders the run has already seen in use, where errors go, the run's count of free
+// space (without one, the free space is asked before every copy) and, when given, the flag
+// that is true while the item waits out a held file.
 struct RunContext {
     BOOL& cancel;
     KnownFolders& folders;
     TransferReporter& reporter;
     FreeSpaceBudget* space = nullptr;
+    std::atomic<bool>* waiting = nullptr;
 };
 
-// True when carried out, or when a copy failed while cancel was set; false after an error
-// that has been reported.
+// True when carried out, when a copy failed while cancel was set, or when a move's source
+// was kept; false after an error that has been reported.
 bool TransferOne(TransferItem& item, RunContext& run);
 
 // What TransferOne did, in the detail the run needs: only a carried-out item may count a
 // size of 0 as done.
 enum class TransferOutcome {
     kCarriedOut,
-    kStopped, // a copy failed while cancel was set; no message
-    kFailed,  // an error that has been reported
+    kStopped,    // a copy failed while cancel was set; no message
+    kFailed,     // an error that has been reported
+    kSourceKept, // a move's copy is in place but its source stayed; reported, left unfinished
 };
 TransferOutcome CarryOutItem(TransferItem& item, RunContext& run);
 

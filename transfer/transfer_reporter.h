@@ -16,6 +16,15 @@ public:
     // On the worker thread: the item's target is the file of an earlier queued item with
     // another source, so the item was left as it is, unfinished; the run goes on.
     virtual void TargetTaken(const TransferItem&) {}
+    // On the worker thread: a move copied the item, but its source could not be deleted, even
+    // after waiting (held by another program, read-only media, no right to delete). The item
+    // stays unfinished with its target in place, so a later run only deletes the source; the
+    // run goes on.
+    virtual void SourceKept(const TransferItem&) {}
+    // On the worker thread: the item's file is 4 GiB or more and its target volume is FAT,
+    // which cannot hold it; nothing was written, no target made. The run then ends, as after
+    // an error.
+    virtual void TooBigForVolume(const TransferItem&) {}
 
     // Memory ran out while the run carried out the item, on the worker thread, which goes on
     // only once this returns; the item is left unfinished and the run ends. A run's own

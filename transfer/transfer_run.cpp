@@ -20,6 +20,7 @@
 
 #include "framework/message_pump.h"
 #include "framework/test_hooks.h"
+#include "framework/wow64_redirection.h"
 #include "transfer/transfer_one.h"
 
 namespace {
@@ -32,9 +33,27 @@ public:
     QueuedProgress(QueuedItem& queued, TransferReporter& next, ItemJournal* journal)
         : m_queued(queued), m_next(next), m_journal(journal) {}
 
-    void CopyFailed(const TransferItem& item) override { m_next.CopyFailed(item); }
-    void DiskSpaceShort(const TransferItem& item) override { m_next.DiskSpaceShort(item); }
-    void MemoryShort(const TransferItem& item) override { m_next.MemoryShort(item); }
+    // A report may show a box, which loads system libraries: the redirection is on for it.
+    void CopyFailed(const TransferItem& item) override {
+        const Wow64RedirectionOn shown;
+        m_next.CopyFailed(item);
+    }
+    void DiskSpaceShort(const TransferItem& item) override {
+        const Wow64RedirectionOn shown;
+        m_next.DiskSpaceShort(item);
+    }
+    void SourceKept(const TransferItem& item) override {
+        const Wow64RedirectionOn shown;
+        m_next.SourceKept(item);
+    }
+    void TooBigForVolume(const TransferItem& item) override {
+        const Wow64RedirectionOn shown;
+        m_next.TooBigForVolume(item);
+    }
+    void MemoryShort(const TransferItem& item) override {
+        const Wow64RedirectionOn shown;
+        m_next.MemoryShort(item);
+    }
     void CopyProgressed(const TransferItem& item) override {
         m_queued.StoreTransferred(LoadTransferred(item));
         if (m_journal != nullptr && ProgressDue(item)) {
@@ -207,6 +226,8 @@ void TransferRun::ForgetEndedWorker() {
 UINT __cdecl TransferRun::TransferWorker(LPVOID parameter) {
     auto* run = static_cast<TransferRun*>(parameter);
     try {
+        // The items' own paths, never SysWOW64 for System32 (framework/wow64_redirection.h).
+        const Wow64RedirectionOff redirection;
         run->Work();
     } catch (...) {
         // Only a lock can throw here (a step's shortage is reported in the loop); the run then
@@ -234,11 +255,13 @@ void TransferRun::Work() {
         try {
             heldByOther = m_items.TargetHeldByOther(*entry); // may index a loaded queue first
         } catch (const std::bad_alloc&) {
+            const Wow64RedirectionOn shown;
             m_reporter.MemoryShort(entry->Record());
             m_running.store(0);
             break;
         }
         if (heldByOther) {
+            const Wow64RedirectionOn shown;
             m_reporter.TargetTaken(entry->Record()); // never written over the other's file
             continue;
         }
@@ -247,12 +270,13 @@ void TransferRun::Work() {
         }
         TransferItem record = entry->Record(); // entry held meanwhile
         QueuedProgress progress(*entry, m_reporter, m_journal);
-        RunContext context{m_cancel, m_folders, progress, &m_space};
+        RunContext context{m_cancel, m_folders, progress, &m_space, &m_waiting};
         const TransferOutcome outcome = CarryOutWithinMemory(record, context);
         entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
         if (outcome == TransferOutcome::kCarriedOut) {
             entry->carriedOut.store(true);
         } else {
+            entry->carriedOut.store(false); // a move whose source stayed was carried out first
             if (m_journal != nullptr) {
                 m_journal->Settled(*entry); // a carried-out item was recorded on the way
             }

@@ -60,6 +60,8 @@ public:
     // step hands its end to this thread through the observer). A start that an
     // Execute press is still waiting to make is dropped: the caller is going away.
     void WaitForWorker();
+    // True while the worker waits out a held file of the item at the current index.
+    bool IsWaiting() const { return m_waiting.load(); }
 
 private:
     friend struct TransferRunProbe; // tests and benchmarks pose run states with it
@@ -82,6 +84,7 @@ private:
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};
+    std::atomic<bool> m_waiting{false};   // written by the worker
     EventHandle m_workerDone;             // set by the worker's last step
     std::unique_ptr<CWinThread> m_worker; // window's thread only
     bool m_startPending = false;          // window's thread only

@@ -31,3 +31,16 @@ void MessageBoxReporter::TargetTaken(const TransferItem& item) {
         kTargetTakenText + std::string(item.name, strnlen(item.name, sizeof item.name));
     ::MessageBoxA(nullptr, text.c_str(), kTwinCaption, MB_ICONERROR | MB_OK);
 }
+
+void MessageBoxReporter::SourceKept(const TransferItem& item) {
+    // Where the file stayed, so the user can find it.
+    const std::string text =
+        kSourceKeptText + std::string(item.source, strnlen(item.source, sizeof item.source));
+    ::MessageBoxA(nullptr, text.c_str(), kSourceKeptCaption, MB_ICONERROR | MB_OK);
+}
+
+void MessageBoxReporter::TooBigForVolume(const TransferItem& item) {
+    const std::string text =
+        kTooBigText + std::string(item.name, strnlen(item.name, sizeof item.name));
+    ::MessageBoxA(nullptr, text.c_str(), kTooBigCaption, MB_ICONERROR | MB_OK);
+}

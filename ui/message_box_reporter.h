@@ -11,6 +11,8 @@ public:
     // Under the shortage caption of intake's boxes.
     void MemoryShort(const TransferItem& item) override;
     void TargetTaken(const TransferItem& item) override;
+    void SourceKept(const TransferItem& item) override;
+    void TooBigForVolume(const TransferItem& item) override;
 };
 
 inline constexpr char kRunShortageText[] =
@@ -20,3 +22,14 @@ inline constexpr char kRunShortageText[] =
 // follows the text.
 inline constexpr char kTargetTakenText[] =
     " ∧　∧\n(゜Д゜＃)＜並んでる別のファイルと同じ名前になるから飛ばしたYO！\n";
+
+// The box of a move whose source could not be deleted; the source's path follows the text.
+inline constexpr char kSourceKeptCaption[] = "移動元が消せないYO！";
+inline constexpr char kSourceKeptText[] =
+    " ∧　∧\n(；゜Д゜)＜コピーはしたけど元のファイルが消せなかったYO！\n"
+    "次に実行すれば元のファイルを消しに逝くYO！\n";
+
+// The box of a file too big for its FAT target volume; the item's name follows the text.
+inline constexpr char kTooBigCaption[] = "ファイルがデカすぎるYO！";
+inline constexpr char kTooBigText[] =
+    " ∧　∧\n(゜Д゜＃)＜FATのドライブには4GB以上のファイルは入らないYO！\n";

@@ -38,7 +38,10 @@ public:
     StateHeader m_header{};
     UnloadedRecords m_unloaded;  // records of init.dat the load had no room for
 
-    QueueView Queue() { return QueueView{m_items, m_list, m_progress}; }
+    QueueView Queue() {
+        return QueueView{m_items, m_list, m_progress,
+                         m_run.IsWaiting() ? m_run.CurrentIndex() : -1};
+    }
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override;

@@ -1,6 +1,7 @@
 #include "view/queue_refresh.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "view/row_texts.h"
 
@@ -12,6 +13,18 @@ void QueueRefresh::RefreshRowsInView(QueueView& view, int through) {
     for (int i = top; i <= last; ++i) {
         RefreshQueueRow(view, i, m_generation);
     }
+}
+
+void QueueRefresh::ShowWaiting(QueueView& view) {
+    if (view.waitingRow == m_waitingRow) {
+        return;
+    }
+    for (const int32_t row : {m_waitingRow, view.waitingRow}) {
+        if (row >= 0 && row < view.items.Count()) {
+            view.list.RedrawItems(row, row);
+        }
+    }
+    m_waitingRow = view.waitingRow;
 }
 
 void QueueRefresh::RefreshRunRows(QueueView& view, int32_t index) {
@@ -27,6 +40,7 @@ void QueueRefresh::RefreshRunRows(QueueView& view, int32_t index) {
         // The worker's own row changes after this tick: it takes its values now, in view or not.
         TakeQueueRow(view, last, m_generation);
     }
+    ShowWaiting(view);
 }
 
 void QueueRefresh::RefreshAllRows(QueueView& view) {
@@ -34,6 +48,7 @@ void QueueRefresh::RefreshAllRows(QueueView& view) {
     m_takeBelow = count;
     ++m_generation;
     RefreshRowsInView(view, count - 1);
+    ShowWaiting(view);
 }
 
 void QueueRefresh::ShowTotals(QueueView& view) {

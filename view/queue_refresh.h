@@ -31,7 +31,10 @@ public:
 private:
     // The rows on screen that are also rows 0..through take their values now.
     void RefreshRowsInView(QueueView& view, int through);
+    // Repaints the rows whose waiting text comes or goes.
+    void ShowWaiting(QueueView& view);
 
     int m_takeBelow = 0;        // rows [0, m_takeBelow) take their values when next shown
     uint32_t m_generation = 1;  // rows' shownGeneration start at 0: not taken in this one
+    int32_t m_waitingRow = -1;  // the row last painted as waiting
 };

@@ -66,8 +66,10 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
         text = (number = FormatDecimal(entry->shownTransferred)).text;
         break;
     case 3:
-        text =
-            (number = FormatDecimal(PercentageOf(entry->Size(), entry->shownTransferred))).text;
+        text = cell.iItem == view.waitingRow
+                   ? kWaitingText
+                   : (number = FormatDecimal(PercentageOf(entry->Size(), entry->shownTransferred)))
+                         .text;
         break;
     case 4:
         text = entry->Destination();

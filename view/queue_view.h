@@ -15,6 +15,8 @@ struct QueueView {
     TransferList& items;
     CListCtrl& list;
     CProgressCtrl& progress;
+    // The row whose item waits out a held file (its column 3 says so), -1 for none.
+    int32_t waitingRow = -1;
 };
 
 enum class RowTexts { kTakenIn, kComputed };

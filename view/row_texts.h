@@ -12,6 +12,9 @@ struct DecimalText {
 
 DecimalText FormatDecimal(int32_t value);
 
+// Column 3 of the row whose item waits out a held file, in place of its percentage.
+inline constexpr char kWaitingText[] = "待機中";
+
 // transferred / size * 100 truncated toward zero, shown by its low 32 bits; 0 when size is 0.
 int32_t PercentageOf(int32_t size, int32_t transferred);
 

@@ -47,6 +47,16 @@ int RunShell(const std::string& command) {
     return -1;
 }
 
+std::string ThroughRootDrive(const std::string& path) {
+    std::string host = HostPath(path);
+    host = host.substr(1, host.size() - 2); // without its quotes
+    std::string windows = "Z:";
+    for (const char c : host) {
+        windows += c == '/' ? '\\' : c;
+    }
+    return windows;
+}
+
 std::string HostPath(const std::string& path) {
     using UnixName = char*(CDECL*)(const WCHAR*);
     const auto unixName = reinterpret_cast<UnixName>(

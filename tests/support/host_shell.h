@@ -13,4 +13,8 @@ int RunShell(const std::string& command);
 // The host's name of an existing Windows path, in single quotes for a shell command.
 std::string HostPath(const std::string& path);
 
+// The same existing file or folder named through Z:\, which the test prefix maps to the
+// host's root: a second name for one folder, as a mapped drive or a SUBST drive gives.
+std::string ThroughRootDrive(const std::string& path);
+
 } // namespace testing_support

@@ -22,7 +22,7 @@
 
 namespace engine_testing {
 
-enum class Report { kCopyFailed, kDiskSpaceShort, kMemoryShort };
+enum class Report { kCopyFailed, kDiskSpaceShort, kMemoryShort, kSourceKept, kTooBig };
 
 struct Reported {
     Report what;
@@ -38,6 +38,8 @@ public:
         Record(Report::kDiskSpaceShort, item);
     }
     void MemoryShort(const TransferItem& item) override { Record(Report::kMemoryShort, item); }
+    void SourceKept(const TransferItem& item) override { Record(Report::kSourceKept, item); }
+    void TooBigForVolume(const TransferItem& item) override { Record(Report::kTooBig, item); }
     void CopyProgressed(const TransferItem& item) override;
 
     // Set before the run; called on the worker after each chunk of a copy.

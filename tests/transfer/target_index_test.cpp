@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/item_builder.h"
+#include "tests/support/window_test.h"
 #include "transfer/transfer_list.h"
 
 using namespace testing_support;
@@ -167,4 +169,54 @@ TEST(TargetIndex, RemovalsFreeExactlyTheirTargets) {
         }
     }
     EXPECT_EQ(list.Count(), 0);
+}
+
+// One folder under two names: the test prefix's C: is a folder of the host, which Z:\ reaches
+// too, as a mapped drive and its share would. The folder is known by what the file system says
+// it is, so two files of one name meet there; folders still to be made below it meet as well.
+TEST(TargetIndex, OneFolderUnderTwoNamesIsOneTarget) {
+    TempFolder temp;
+    MakeFolders(temp / "out\\old");
+    const std::string out = temp / "out";
+    const std::string alias = ThroughRootDrive(out);
+    ASSERT_NE(alias, "Z:") << "the host gave no name for " << out;
+    ASSERT_TRUE(FolderExists(alias));
+    struct Case {
+        const char* what;
+        std::string destination;
+        const char* name;
+        std::string otherDestination;
+        const char* otherName;
+    };
+    const Case cases[] = {
+        {"the folder itself", out, "x.txt", alias, "x.txt"},
+        {"a name in another case", out, "x.txt", alias, "X.TXT"},
+        {"a folder of the name that exists", out, "old\\x.txt", alias + "\\old", "x.txt"},
+        {"folders still to be made", out + "\\new\\deeper", "x.txt", alias, "new\\DEEPER\\x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferList list;
+        ASSERT_TRUE(list.Append(Item("C:\\one\\x.txt", c.destination, c.name), Twins::kRefuse));
+        // The same file queued twice, through either name: allowed, as ever.
+        EXPECT_TRUE(list.Append(Item("C:\\one\\x.txt", c.otherDestination, c.otherName),
+                                Twins::kRefuse));
+        // Another file of that name: a twin, whichever name its destination has.
+        EXPECT_FALSE(list.Append(Item("C:\\two\\x.txt", c.otherDestination, c.otherName),
+                                 Twins::kRefuse));
+        EXPECT_EQ(list.Count(), 2);
+        // Twins that came in without the refusal (a state file's): the first holds the target.
+        TransferList loaded;
+        const TransferItem records[] = {Item("C:\\one\\x.txt", c.destination, c.name),
+                                        Item("C:\\two\\x.txt", c.otherDestination, c.otherName)};
+        size_t appended = 0;
+        loaded.AppendAll(records, 2, appended);
+        EXPECT_FALSE(loaded.TargetHeldByOther(*loaded.At(0)));
+        EXPECT_TRUE(loaded.TargetHeldByOther(*loaded.At(1)));
+    }
+    // Other folders stay apart, whatever the names.
+    TransferList list;
+    ASSERT_TRUE(list.Append(Item("C:\\one\\x.txt", out, "x.txt"), Twins::kRefuse));
+    EXPECT_TRUE(list.Append(Item("C:\\two\\x.txt", alias + "\\old", "x.txt"), Twins::kRefuse));
+    EXPECT_TRUE(list.Append(Item("C:\\two\\x.txt", temp.Path(), "x.txt"), Twins::kRefuse));
 }

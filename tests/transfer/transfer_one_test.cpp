@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/test_hooks.h"
 #include "tests/support/copy_gate.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
@@ -70,7 +71,7 @@ TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
         {"rename", false, false, false},
         {"rename into missing folders", false, false, false},
         {"target exists: copy over it, then delete", true, false, false},
-        {"source cannot be deleted: both stay, no message", true, true, true},
+        {"source cannot be deleted: both stay, reported", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,10 +90,16 @@ TEST(TransferOne, MoveRenamesOrCopiesAndDeletes) {
         BOOL cancel = 0;
         const TransferResult run = TransferOnThread(item, cancel);
         EXPECT_TRUE(run.result);
-        ExpectNoReport(run);
+        if (c.sourceRemains) {
+            // A read-only source is no passing fault: told at once, and left for later.
+            ExpectOneReport(run, Report::kSourceKept, item);
+            EXPECT_NE(item.transferred, item.size);
+        } else {
+            ExpectNoReport(run);
+            EXPECT_EQ(item.transferred, item.size);
+        }
         EXPECT_EQ(ReadFileBytes(target), contents);
         EXPECT_EQ(FileExists(source), c.sourceRemains);
-        EXPECT_EQ(item.transferred, item.size);
         SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
@@ -112,6 +119,9 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
         {"target is the source", kSelf},
         {"a folder name longer than a file system takes", kTooLong},
     };
+    // A source held without sharing is waited out before it fails; the waits are cut to nothing
+    // here (tests/transfer/held_file_test.cpp waits for real).
+    const ScopedTestHook noWaits(test_hooks::Place::kHeldWait, [] { return true; });
     for (const Case& c : cases) {
         for (const int32_t mode : {kModeCopy, kModeMove}) {
             SCOPED_TRACE(std::string(c.what) + (mode == kModeCopy ? " (copy)" : " (move)"));

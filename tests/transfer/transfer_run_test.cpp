@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/dialog.h"
+#include "framework/scoped_handles.h"
+#include "framework/test_hooks.h"
 #include "res/resource.h"
 #include "tests/support/copy_gate.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/transfer_run.h"
@@ -413,3 +417,83 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
 }
 
 } // namespace
+
+// A move whose source cannot be deleted is told, stays unfinished with its target in place, and
+// the run goes on to the next item; the next run only deletes the source.
+TEST_F(TransferRunTest, MoveWhoseSourceStaysIsToldAndTheRunGoesOn) {
+    AddFile("kept.bin", 2 * kMiB, kModeMove);
+    AddFile("next.bin", 1000);
+    const std::string source = temp / "src\\kept.bin";
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY); // no delete, and no wait
+    WriteFileBytes(temp / "dest\\kept.bin", "old"); // no rename: the move copies
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kSourceKept);
+    EXPECT_EQ(reports[0].name, "kept.bin");
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_FALSE(Finished(0));
+    EXPECT_TRUE(Finished(1));
+    EXPECT_EQ(ReadFileBytes(temp / "dest\\kept.bin"), ReadFileBytes(source));
+
+    Announce();
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Reporter().Reports().size(), 1u);
+    EXPECT_TRUE(Finished(0));
+    EXPECT_FALSE(FileExists(source));
+    EXPECT_TRUE(FileExists(temp / "dest\\kept.bin"));
+}
+
+// While the worker waits out a held file the run says so (the row shows it), and Stop ends
+// the wait at once: the stop comes during the first wait, which would otherwise run its time.
+TEST_F(TransferRunTest, WaitForAHeldFileIsShownAndEndedByStop) {
+    AddFile("held.bin", 1000);
+    const std::string source = temp / "src\\held.bin";
+    const FileHandle held(
+        CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.Valid());
+    std::atomic<int> waits{0};
+    std::atomic<bool> shownWaiting{false};
+    const ScopedTestHook hook(test_hooks::Place::kHeldWait, [&] {
+        ++waits;
+        shownWaiting = Run().IsWaiting() && Run().CurrentIndex() == 0;
+        window.RunOnThread([&] { Run().Stop(); });
+        return false;
+    });
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(shownWaiting.load());
+    EXPECT_FALSE(Run().IsWaiting());
+    EXPECT_EQ(waits.load(), 1);
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(Observed(), kStoppedRunCalls);
+    EXPECT_FALSE(Finished(0));
+}
+
+// Two different files of one name bound for one folder under two names (C: and, through Z:\,
+// the host's path of the same folder) came in as twins (a state file's): the first is carried
+// out, the second left as it is, and no byte of either is lost, in copy and in move mode.
+TEST_F(TransferRunTest, TwinsThroughTwoNamesOfOneFolderLoseNoByte) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        const std::string out = temp / (mode == kModeCopy ? "out-c" : "out-m");
+        MakeFolders(out);
+        const std::string alias = ThroughRootDrive(out);
+        ASSERT_TRUE(FolderExists(alias));
+        WriteFileBytes(temp / "one\\x.txt", "the first file");
+        WriteFileBytes(temp / "two\\x.txt", "the second file");
+        const int first = Items().Count();
+        Items().Append(MakeFileItem(temp / "one\\x.txt", "x.txt", out, mode));
+        Items().Append(MakeFileItem(temp / "two\\x.txt", "x.txt", alias, mode));
+        Press();
+        ASSERT_TRUE(WaitForRunEnd());
+        Announce();
+        EXPECT_EQ(ReadFileBytes(out + "\\x.txt"), "the first file");
+        EXPECT_EQ(ReadFileBytes(temp / "two\\x.txt"), "the second file");
+        EXPECT_TRUE(Finished(first));
+        EXPECT_FALSE(Finished(first + 1));
+    }
+}

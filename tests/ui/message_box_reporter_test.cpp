@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "tests/support/window_test.h"
@@ -27,17 +29,28 @@ TEST(MessageBoxReporter, ShowsEachErrorOnTheWorkerWithoutOwnerUntilOk) {
     struct Case {
         void (MessageBoxReporter::*report)(const TransferItem&);
         const char* caption;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {&MessageBoxReporter::CopyFailed, "コピーエラー", " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！"},
         {&MessageBoxReporter::DiskSpaceShort, "HDD容量が足りないYO！",
          " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！"},
+        // These two name the file: where the source stayed, and the row's name.
+        {&MessageBoxReporter::SourceKept, kSourceKeptCaption,
+         std::string(kSourceKeptText) + "C:\\src\\ソ\\kept.bin"},
+        {&MessageBoxReporter::TooBigForVolume, kTooBigCaption,
+         std::string(kTooBigText) + "ソ\\big.iso"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         MessageBoxReporter reporter;
-        const TransferItem item{};
+        TransferItem item{};
+        const std::string source = c.report == &MessageBoxReporter::TooBigForVolume
+                                       ? "C:\\src\\ソ\\big.iso"
+                                       : "C:\\src\\ソ\\kept.bin";
+        const std::string name = source.substr(strlen("C:\\src\\"));
+        memcpy(item.source, source.c_str(), source.size() + 1);
+        memcpy(item.name, name.c_str(), name.size() + 1);
         std::atomic<DWORD> workerId{0};
         std::atomic<bool> returned{false};
         std::thread worker([&] {

@@ -4,6 +4,7 @@
 
 #include "tests/support/item_builder.h"
 #include "view/queue_view.h"
+#include "view/row_texts.h"
 
 using namespace testing_support;
 
@@ -45,6 +46,21 @@ TEST(QueueRowText, LongTextsAreCutBetweenCharacters) {
         SCOPED_TRACE(std::to_string(c.column) + " in " + std::to_string(c.room));
         EXPECT_EQ(Answer(view, c.column, c.room), c.shown);
     }
+}
+
+// The row whose item waits out a held file says so where its percentage stands; the other
+// columns, and the other rows, are as ever.
+TEST(QueueRowText, WaitingRowSaysItWaits) {
+    TransferList items;
+    CListCtrl list;
+    CProgressCtrl progress;
+    items.Append(MakeItem("C:\\s", "held.bin", "E:\\d", 1000, 500, kModeCopy));
+    items.At(0)->shownTransferred = 500;
+    QueueView waiting{items, list, progress, 0};
+    QueueView other{items, list, progress, 1};
+    EXPECT_EQ(Answer(waiting, 3, 64), kWaitingText);
+    EXPECT_EQ(Answer(waiting, 2, 64), "500");
+    EXPECT_EQ(Answer(other, 3, 64), "50");
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+// Waiting out a file that is held for a moment (a virus scanner, an indexer, a sync client, a
+// program still writing it) or a network that drops for a moment, instead of failing the item
+// at once: the step is tried again after a growing wait, about 30 s in all, before its error
+// is reported. A stop ends a wait at once. Runs on the worker thread.
+#pragma once
+
+#include <atomic>
+
+#include "framework/win32.h"
+
+// The errors that pass by themselves: sharing and lock violations, a file mapped by another
+// program, and a share or connection that went away for a moment. Every other error (access
+// denied, not found, disk full) is reported at once.
+bool IsTransientError(DWORD error);
+
+class TransientWait {
+public:
+    // `cancel` is the run's flag, watched during every wait; `waiting`, when given, is true
+    // while a wait goes on (the window shows it in the item's row).
+    TransientWait(const BOOL& cancel, std::atomic<bool>* waiting)
+        : m_cancel(cancel), m_waiting(waiting) {}
+
+    // After a step failed with `error`: waits and answers true when the step is worth another
+    // try; false when the error is not a passing one, the waits are spent, or a stop came
+    // (Stopped() then says so). GetLastError is `error` again on return.
+    bool Again(DWORD error);
+    bool Stopped() const;
+
+private:
+    const BOOL& m_cancel;
+    std::atomic<bool>* m_waiting;
+    int m_waits = 0; // waits made so far
+};
