@@ -10,6 +10,8 @@
 // "some" each such page (and each file's size change) survives or not by a coin thrown from
 // SEED, in no order. The write returns once BACKING holds what the disk would after the
 // restart; from then on every change is refused (EIO) until the file system is mounted anew.
+// Reading ".power-cut" gives "on" (or "cut") and then the files that have writes since their
+// last fsync, one path a line.
 //
 // What it models: file data and sizes, page by page (4096 bytes), as an unflushed write
 // back cache that loses any subset. A page written twice since its fsync comes back either as
@@ -44,6 +46,7 @@
 // One file's writes since its last fsync.
 struct tracked {
     ino_t ino;
+    char* path;         // as first written since its fsync, for the listing
     int fd;             // our own writable handle, for the cut
     off_t durableSize;  // its size at the last fsync
     size_t pages;       // length of the two arrays below
@@ -66,6 +69,7 @@ static void Forget(struct tracked* file) {
     }
     free(file->shadow);
     free(file->dirty);
+    free(file->path);
     close(file->fd);
 }
 
@@ -85,7 +89,7 @@ static struct tracked* Find(ino_t ino) {
 
 // The record of the file behind `fd` (a writable handle of ours or the caller's), made at
 // its first change since its last fsync.
-static struct tracked* Track(int fd) {
+static struct tracked* Track(int fd, const char* path) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         return NULL;
@@ -106,6 +110,7 @@ static struct tracked* Track(int fd) {
     file = &g_files[g_fileCount++];
     memset(file, 0, sizeof *file);
     file->ino = st.st_ino;
+    file->path = strdup(path != NULL ? path : "?");
     file->fd = own;
     file->durableSize = st.st_size;
     return file;
@@ -151,23 +156,23 @@ static int Shadow(struct tracked* file, off_t first, off_t last) {
     return 0;
 }
 
-static int BeforeWrite(int fd, off_t offset, size_t size) {
+static int BeforeWrite(int fd, const char* path, off_t offset, size_t size) {
     if (size == 0) {
         return 0;
     }
-    struct tracked* file = Track(fd);
+    struct tracked* file = Track(fd, path);
     if (file == NULL) {
         return -EIO;
     }
     return Shadow(file, offset / PAGE, (offset + (off_t)size - 1) / PAGE);
 }
 
-static int BeforeTruncate(int fd, off_t size) {
+static int BeforeTruncate(int fd, const char* path, off_t size) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         return -errno;
     }
-    struct tracked* file = Track(fd);
+    struct tracked* file = Track(fd, path);
     if (file == NULL) {
         return -EIO;
     }
@@ -367,7 +372,7 @@ static int OnTruncate(const char* path, off_t size, struct fuse_file_info* fi) {
             return -errno;
         }
     }
-    int result = BeforeTruncate(fd, size);
+    int result = BeforeTruncate(fd, path, size);
     if (result == 0 && ftruncate(fd, size) != 0) {
         result = -errno;
     }
@@ -396,7 +401,7 @@ static int OpenFile(const char* path, mode_t mode, struct fuse_file_info* fi, in
         return -errno;
     }
     if ((fi->flags & O_TRUNC) && writes) {
-        int result = BeforeTruncate(fd, 0);
+        int result = BeforeTruncate(fd, path, 0);
         if (result == 0 && ftruncate(fd, 0) != 0) {
             result = -errno;
         }
@@ -420,13 +425,25 @@ static int OnCreate(const char* path, mode_t mode, struct fuse_file_info* fi) {
 static int OnRead(const char* path, char* buf, size_t size, off_t offset,
                   struct fuse_file_info* fi) {
     if (fi->fh == CONTROL_FH) {
-        const char* state = g_frozen ? "cut\n" : "on\n";
-        const size_t length = strlen(state);
-        if ((size_t)offset >= length) {
-            return 0;
+        // "on" or "cut", then the files with writes since their fsync, one a line.
+        size_t length = 5;
+        for (size_t i = 0; i < g_fileCount; ++i) {
+            length += strlen(g_files[i].path) + 1;
         }
-        const size_t n = length - (size_t)offset < size ? length - (size_t)offset : size;
-        memcpy(buf, state + offset, n);
+        char* state = malloc(length);
+        if (state == NULL) {
+            return -ENOMEM;
+        }
+        size_t at = (size_t)sprintf(state, "%s\n", g_frozen ? "cut" : "on");
+        for (size_t i = 0; i < g_fileCount; ++i) {
+            at += (size_t)sprintf(state + at, "%s\n", g_files[i].path);
+        }
+        size_t n = 0;
+        if ((size_t)offset < at) {
+            n = at - (size_t)offset < size ? at - (size_t)offset : size;
+            memcpy(buf, state + offset, n);
+        }
+        free(state);
         return (int)n;
     }
     (void)path;
@@ -436,12 +453,11 @@ static int OnRead(const char* path, char* buf, size_t size, off_t offset,
 
 static int OnWrite(const char* path, const char* buf, size_t size, off_t offset,
                    struct fuse_file_info* fi) {
-    (void)path;
     if (fi->fh == CONTROL_FH) {
         return Cut(buf, size);
     }
     REFUSE_WHEN_CUT();
-    const int result = BeforeWrite((int)fi->fh, offset, size);
+    const int result = BeforeWrite((int)fi->fh, path, offset, size);
     if (result != 0) {
         return result;
     }
