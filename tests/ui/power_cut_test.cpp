@@ -230,7 +230,9 @@ class PowerCutAtChosenInstant : public PowerCutTest,
                                 public ::testing::WithParamInterface<CutCase> {};
 
 // The seeds of the random cuts: AOGAME_POWER_CUT_SEED repeats a run's; AOGAME_POWER_CUTS
-// (the soak sets it) says how many cuts each random case makes.
+// (the soak sets 50) says how many cuts the random cases make together.
+constexpr int kRandomCases = 10;
+
 uint64_t BaseSeed() {
     const char* fixed = getenv("AOGAME_POWER_CUT_SEED");
     if (fixed != nullptr && *fixed != '\0') {
@@ -241,10 +243,10 @@ uint64_t BaseSeed() {
     return seed;
 }
 
-int CutsPerCase() {
+int TotalCuts() {
     const char* count = getenv("AOGAME_POWER_CUTS");
     const int cuts = count != nullptr ? atoi(count) : 0;
-    return cuts > 0 ? cuts : 1;
+    return cuts > 0 ? cuts : 5;
 }
 
 uint64_t Next(uint64_t& state) {
@@ -282,10 +284,13 @@ INSTANTIATE_TEST_SUITE_P(CutAt, PowerCutAtChosenInstant, ::testing::ValuesIn(kCh
                          });
 
 TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
-    const int cuts = CutsPerCase();
-    for (int c = 0; c < cuts && !HasFatalFailure() && !IsSkipped(); ++c) {
-        const uint64_t seed = BaseSeed() + static_cast<uint64_t>(GetParam()) * 1000 +
-                              static_cast<uint64_t>(c);
+    const int total = TotalCuts();
+    if (GetParam() >= total) {
+        GTEST_SKIP() << "only " << total << " random cuts in this run (AOGAME_POWER_CUTS)";
+    }
+    for (int c = GetParam(); c < total && !HasFatalFailure() && !IsSkipped();
+         c += kRandomCases) {
+        const uint64_t seed = BaseSeed() + static_cast<uint64_t>(c);
         const CutCase cut = RandomCase(seed);
         std::ostringstream trace;
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
@@ -302,4 +307,4 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, PowerCutAtRandomInstant, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Seeded, PowerCutAtRandomInstant, ::testing::Range(0, kRandomCases));
