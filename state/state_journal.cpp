@@ -339,14 +339,16 @@ void StateJournal::TakingUp(QueuedItem& item) {
 }
 
 void StateJournal::RenameComing(QueuedItem& item) {
+    bool recorded = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_inFlight = &item;
         WriteTransferred(item, kInFlight);
+        recorded = item.stateSlot >= 0;
     }
     // A rename reaches the disk at once: without the mark there before it, a power cut could
     // leave a moved file that the next start takes for a missing source.
-    if (Active() && item.stateSlot >= 0) {
+    if (recorded && Active()) {
         FlushFile();
     }
 }
