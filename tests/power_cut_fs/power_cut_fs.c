@@ -46,12 +46,12 @@
 // One file's writes since its last fsync.
 struct tracked {
     ino_t ino;
-    char* path;         // as first written since its fsync, for the listing
-    int fd;             // our own writable handle, for the cut
-    off_t durableSize;  // its size at the last fsync
-    size_t pages;       // length of the two arrays below
+    char* path;        // as first written since its fsync, for the listing
+    int fd;            // our own writable handle, for the cut
+    off_t durableSize; // its size at the last fsync
+    size_t pages;      // length of the two arrays below
     unsigned char* dirty;
-    char** shadow;      // page as at the last fsync; null past durableSize
+    char** shadow; // page as at the last fsync; null past durableSize
 };
 
 static char g_backing[PATH_MAX];
@@ -271,11 +271,11 @@ static int Cut(const char* command, size_t length) {
     return (int)length;
 }
 
-#define REFUSE_WHEN_CUT()   \
-    do {                    \
-        if (g_frozen) {     \
-            return -EIO;    \
-        }                   \
+#define REFUSE_WHEN_CUT()                                                                          \
+    do {                                                                                           \
+        if (g_frozen) {                                                                            \
+            return -EIO;                                                                           \
+        }                                                                                          \
     } while (0)
 
 static void* OnInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
@@ -351,9 +351,9 @@ static int OnRename(const char* from, const char* to, unsigned int flags) {
     char fullTo[PATH_MAX];
     FullPath(fullFrom, from);
     FullPath(fullTo, to);
-    const long done = flags == 0 ? rename(fullFrom, fullTo)
-                                 : syscall(SYS_renameat2, AT_FDCWD, fullFrom, AT_FDCWD, fullTo,
-                                           flags);
+    const long done = flags == 0
+                          ? rename(fullFrom, fullTo)
+                          : syscall(SYS_renameat2, AT_FDCWD, fullFrom, AT_FDCWD, fullTo, flags);
     return done == 0 ? 0 : -errno;
 }
 

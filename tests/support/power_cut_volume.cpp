@@ -28,8 +28,8 @@ std::string FileSystemProgram() {
 
 PowerCutVolume::PowerCutVolume() {
     static std::atomic<int> serial{0};
-    const std::string name = "aogame-power-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(serial++);
+    const std::string name =
+        "aogame-power-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
     m_path = "Z:\\tmp\\" + name + "\\disk";
     m_unixPath = "/tmp/" + name + "/disk";
     m_unixBacking = "/tmp/" + name + "/backing";
@@ -66,10 +66,10 @@ void PowerCutVolume::Unmount() {
 }
 
 bool PowerCutVolume::Cut(uint64_t seed, CutKeeps keeps) {
-    const std::string order = "cut " + std::to_string(seed) +
-                              (keeps == CutKeeps::kSome ? " some" : " drop");
-    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_WRITE, 0,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string order =
+        "cut " + std::to_string(seed) + (keeps == CutKeeps::kSome ? " some" : " drop");
+    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (control == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -87,8 +87,8 @@ bool PowerCutVolume::Unflushed(const std::string& path) const {
         c = c == '\\' ? '/' : c;
     }
     // Read to its end: the control file tells no size.
-    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_READ, 0,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (control == INVALID_HANDLE_VALUE) {
         return true;
     }

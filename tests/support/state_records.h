@@ -11,7 +11,7 @@
 namespace testing_support {
 
 struct StateRecords {
-    bool hasHeader = false;          // the file holds a whole header
+    bool hasHeader = false; // the file holds a whole header
     StateHeader header{};
     std::vector<TransferItem> items; // every whole record after it, counted or not
     size_t trailingBytes = 0;        // bytes after the last whole record

@@ -23,8 +23,8 @@ using test_hooks::Place;
 namespace {
 
 constexpr int kFiles = 4;
-constexpr int kTreeFiles = 40;         // the long drop's
-constexpr size_t kBigFile = 3u << 20;  // over one chunk of a copy
+constexpr int kTreeFiles = 40;        // the long drop's
+constexpr size_t kBigFile = 3u << 20; // over one chunk of a copy
 
 struct CutCase {
     const char* name;
@@ -39,8 +39,8 @@ struct CutCase {
 };
 
 const CutCase kChosen[] = {
-    {"InTheMiddleOfALongDrop", Steps::kLongDrop, kModeCopy, false, HoldAt::kPlace,
-     Place::kScanStep, kTreeFiles / 2, CutKeeps::kSome},
+    {"InTheMiddleOfALongDrop", Steps::kLongDrop, kModeCopy, false, HoldAt::kPlace, Place::kScanStep,
+     kTreeFiles / 2, CutKeeps::kSome},
     {"RightAfterADrop", Steps::kDrop, kModeCopy, false, HoldAt::kAfterSteps, Place::kCount, 1,
      CutKeeps::kSome},
     {"RightAfterADelete", Steps::kDropAndDelete, kModeMove, false, HoldAt::kAfterSteps,
@@ -49,12 +49,12 @@ const CutCase kChosen[] = {
      Place::kItemSettled, 2, CutKeeps::kNothing, true},
     {"InTheMiddleOfCopiesSomeKept", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
      Place::kItemSettled, 3, CutKeeps::kSome, true},
-    {"InTheMiddleOfACopy", Steps::kDropAndRun, kModeCopy, false, HoldAt::kInCopy, Place::kCount,
-     1, CutKeeps::kNothing},
+    {"InTheMiddleOfACopy", Steps::kDropAndRun, kModeCopy, false, HoldAt::kInCopy, Place::kCount, 1,
+     CutKeeps::kNothing},
     {"JustBeforeARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
      Place::kMoveRenaming, 2, CutKeeps::kNothing},
-    {"JustAfterARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
-     Place::kMoveRenamed, 1, CutKeeps::kNothing},
+    {"JustAfterARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace, Place::kMoveRenamed,
+     1, CutKeeps::kNothing},
     {"InTheMiddleOfRenames", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
      Place::kItemSettled, 2, CutKeeps::kSome},
     {"InTheMiddleOfMovesAcrossVolumes", Steps::kDropAndRun, kModeMove, true, HoldAt::kPlace,
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<PowerCutVolume> m_disk;
     std::unique_ptr<PowerCutVolume> m_other;
     std::string m_destination;
-    std::vector<std::string> m_names;    // the files as rows name them
+    std::vector<std::string> m_names; // the files as rows name them
     std::vector<std::string> m_contents;
 };
 
@@ -238,8 +238,8 @@ uint64_t BaseSeed() {
     if (fixed != nullptr && *fixed != '\0') {
         return strtoull(fixed, nullptr, 10);
     }
-    static const uint64_t seed = (static_cast<uint64_t>(GetTickCount()) << 16) ^
-                                 GetCurrentProcessId();
+    static const uint64_t seed =
+        (static_cast<uint64_t>(GetTickCount()) << 16) ^ GetCurrentProcessId();
     return seed;
 }
 
@@ -288,8 +288,7 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
     if (GetParam() >= total) {
         GTEST_SKIP() << "only " << total << " random cuts in this run (AOGAME_POWER_CUTS)";
     }
-    for (int c = GetParam(); c < total && !HasFatalFailure() && !IsSkipped();
-         c += kRandomCases) {
+    for (int c = GetParam(); c < total && !HasFatalFailure() && !IsSkipped(); c += kRandomCases) {
         const uint64_t seed = BaseSeed() + static_cast<uint64_t>(c);
         const CutCase cut = RandomCase(seed);
         std::ostringstream trace;
