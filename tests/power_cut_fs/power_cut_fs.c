@@ -103,7 +103,11 @@ static struct tracked* Track(int fd, const char* path) {
         return NULL;
     }
     g_files = grown;
-    const int own = dup(fd);
+    // Opened anew for reading and writing: the caller's handle may be write-only, and the
+    // durable pages are read before they change.
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = open(self, O_RDWR);
     if (own < 0) {
         return NULL;
     }
