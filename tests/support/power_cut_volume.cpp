@@ -103,9 +103,10 @@ bool PowerCutVolume::Unflushed(const std::string& path) const {
 }
 
 bool PowerCutVolume::Restart() {
-    // A plain unmount is refused while anything holds the volume: that would be a fault of
-    // the test, so no lazy one here.
-    if (RunShell("fusermount3 -u '" + m_unixPath + "'") != 0) {
+    // A plain unmount is refused while anything holds the volume, such as the handles of a
+    // process just ended that Wine's server has not closed yet; never a lazy one, which would
+    // leave them on the old mount.
+    if (!WaitUntil([&] { return RunShell("fusermount3 -u '" + m_unixPath + "'") == 0; })) {
         return false;
     }
     m_mounted = false;

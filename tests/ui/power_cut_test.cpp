@@ -165,9 +165,8 @@ void PowerCutTest::CutAndRestart(const CutCase& cut, uint64_t seed) {
     // taken up on, every row whose work is not on the disk must come back.
     const bool queueOnDisk = cut.steps == Steps::kDropAndRun;
     const bool copy = cut.mode == kModeCopy;
-    auto done = [&](size_t i) {
-        return ReadFileBytes(Target(i)) == m_contents[i] && (copy || !FileExists(Source(i)));
-    };
+    // A move copied across volumes and not yet deleted is done too: it is whole in both places.
+    auto done = [&](size_t i) { return ReadFileBytes(Target(i)) == m_contents[i]; };
     std::vector<bool> doneAtCut;
     for (size_t i = 0; i < m_names.size(); ++i) {
         doneAtCut.push_back(done(i));
@@ -293,7 +292,7 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
         const CutCase cut = RandomCase(seed);
         std::ostringstream trace;
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
-              << " repeats the run): " << cut.name << " at place " << static_cast<int>(cut.place)
+              << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name << " at place " << static_cast<int>(cut.place)
               << ", nth " << cut.nth << ", keeping "
               << (cut.keeps == CutKeeps::kSome ? "some writes" : "nothing")
               << (cut.journalOnDisk ? ", init.dat flushed" : "");
