@@ -18,6 +18,8 @@ constexpr DWORD kFlushEveryMs = 1000;
 constexpr size_t kBurstBytes = 4u << 20;
 constexpr DWORD kBurstFlushAfterMs = 30000;
 constexpr SIZE_T kThreadStack = 64u << 10;
+// Moves marked in flight ahead of the run, so that one flush covers the renames of many.
+constexpr int kMarkAhead = 128;
 
 ULONGLONG RecordAt(int32_t slot) {
     return sizeof(StateHeader) + static_cast<ULONGLONG>(slot) * sizeof(TransferItem);
@@ -84,11 +86,22 @@ void StateJournal::Reopen() {
     StartThread();
 }
 
+void StateJournal::ForgetMarkedAhead(const QueuedItem& item) {
+    const auto ahead = std::find(m_markedAhead.begin(), m_markedAhead.end(), &item);
+    if (ahead != m_markedAhead.end()) {
+        m_markedAhead.erase(ahead);
+    }
+}
+
 void StateJournal::Close() {
     if (m_thread.Valid()) {
         ::SetEvent(m_stop.Get());
         ::WaitForSingleObject(m_thread.Get(), INFINITE);
         m_thread.Reset();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_markedAhead.clear(); // the save that follows writes the file anew
     }
     m_active.store(false);
     if (!m_file.IsOpen()) {
@@ -307,6 +320,7 @@ void StateJournal::Remove(int index, const std::function<void()>& remove) {
             // No build takes a finished record for work to do; the worker, still on it
             // perhaps, writes nothing more for it.
             WriteFinished(*entry);
+            ForgetMarkedAhead(*entry);
             entry->stateSlot = -1;
             if (index < m_journaled) {
                 --m_journaled;
@@ -339,18 +353,43 @@ void StateJournal::TakingUp(QueuedItem& item) {
 }
 
 void StateJournal::RenameComing(QueuedItem& item) {
-    bool recorded = false;
+    bool flush = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_inFlight = &item;
-        WriteTransferred(item, kInFlight);
-        recorded = item.stateSlot >= 0;
+        const auto ahead = std::find(m_markedAhead.begin(), m_markedAhead.end(), &item);
+        if (ahead != m_markedAhead.end()) {
+            m_markedAhead.erase(ahead); // its mark is on the disk already
+        } else if (item.stateSlot >= 0) {
+            WriteTransferred(item, kInFlight);
+            MarkAhead(item);
+            flush = true;
+        }
     }
     // A rename reaches the disk at once: without the mark there before it, a power cut could
     // leave a moved file that the next start takes for a missing source.
-    if (recorded && Active()) {
+    if (flush && Active()) {
         FlushFile();
     }
+}
+
+void StateJournal::MarkAhead(const QueuedItem& current) {
+    // A move marked in flight that the run never reaches is settled at the next start as one
+    // that did not rename: its source is still there.
+    m_markedAhead.clear();
+    try {
+        m_markedAhead.reserve(kMarkAhead);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const int from = std::max(m_items->Cursor(), 0) + 1;
+    m_items->ForEach(from, from + kMarkAhead - 1, [&](int, const QueuedItem& item) {
+        if (&item != &current && item.Mode() == kModeMove && item.stateSlot >= 0 &&
+            item.Transferred() == 0 && !IsFinished(item)) {
+            WriteTransferred(item, kInFlight);
+            m_markedAhead.push_back(&item);
+        }
+    });
 }
 
 void StateJournal::Progressed(QueuedItem& item) {
@@ -360,6 +399,7 @@ void StateJournal::Progressed(QueuedItem& item) {
 
 void StateJournal::Settled(QueuedItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
+    ForgetMarkedAhead(item);
     if (m_inFlight == &item) {
         m_inFlight = nullptr;
     }

@@ -7,7 +7,8 @@
 // - new items: their records appended past the last one, then, once they are flushed, the
 //   header's count (a run takes up an item only once its counted record is on the disk);
 // - the item in flight: its `transferred` at the record's offset (record_marks.h), and a
-//   move's in-flight mark flushed before its rename;
+//   move's in-flight mark flushed before its rename (with the marks of the next moves, so one
+//   flush serves many renames);
 // - an item finished or removed: its record marked finished in place.
 // The close's whole save then writes the file anew, compacted. Writes reach the system at once
 // (a process that ends keeps them); the journal's own thread appends the records of new items
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "framework/cstring.h"
 #include "framework/file.h"
@@ -82,6 +84,9 @@ private:
     void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
     void WriteTransferred(const QueuedItem& item, int32_t value);
     void WriteFinished(const QueuedItem& item);
+    // Under m_lock: marks the moves that follow the run's item in flight, unflushed.
+    void MarkAhead(const QueuedItem& current);
+    void ForgetMarkedAhead(const QueuedItem& item);
 
     CFile m_file;
     const TransferList* m_items = nullptr;
@@ -95,6 +100,7 @@ private:
     bool m_hasHeader = false;               // under m_lock
     StateHeader m_header{};                 // written when the file has none (under m_lock)
     const QueuedItem* m_inFlight = nullptr; // the move about to rename (under m_lock)
+    std::vector<const QueuedItem*> m_markedAhead; // moves in flight on the disk (m_lock)
     int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
     CString m_writtenDestination;           // window's thread
 
