@@ -49,6 +49,7 @@ int main() {
             const double ms = bench::TimeMs([&] {
                 for (int i = 0; i < kItems; ++i) {
                     QueuedItem& item = *items.At(i);
+                    items.SetCursor(i); // as the run stands at its item
                     if (rename) {
                         journal.RenameComing(item);
                     }

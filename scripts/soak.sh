@@ -14,6 +14,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/wine-lock.sh"
 AOGAME_LOCK_WHAT="soak of $runs runs" take_test_lock
 
+# The power-cut tests make 50 seeded random cuts per run here, a few in a plain test run.
+export AOGAME_POWER_CUTS="${AOGAME_POWER_CUTS:-50}"
+
 failures="$(mktemp)"
 trap 'rm -f "$failures"' EXIT
 failed_runs=0

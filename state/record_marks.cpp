@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/file.h"
+#include "state/copy_recheck.h"
 #include "state/field_text.h"
 
 namespace {
@@ -20,6 +21,10 @@ bool Exists(const std::string& path) {
 
 RecordState SettleRecord(TransferItem& record) {
     if (MarkedFinished(record)) {
+        if (record.mode == kModeCopy && !CopiedTargetIsWhole(record)) {
+            record.transferred = 0; // its bytes never reached the disk: copied again
+            return RecordState::kToDo;
+        }
         return RecordState::kDone;
     }
     if (record.transferred != kInFlight) {

@@ -32,7 +32,8 @@ inline bool MarkedFinished(const TransferItem& record) {
 
 // What a record read from the file stands for.
 enum class RecordState { kToDo, kDone };
-// Finished records, and moves in flight whose rename took place (the source gone, the target
+// Finished records (a copy's only while its target holds its source's bytes, see
+// copy_recheck.h), and moves in flight whose rename took place (the source gone, the target
 // there), are done. A move in flight whose rename did not take place is to do again from its
 // start.
 RecordState SettleRecord(TransferItem& record);

@@ -18,6 +18,8 @@ constexpr DWORD kFlushEveryMs = 1000;
 constexpr size_t kBurstBytes = 4u << 20;
 constexpr DWORD kBurstFlushAfterMs = 30000;
 constexpr SIZE_T kThreadStack = 64u << 10;
+// Moves marked in flight ahead of the run, so that one flush covers the renames of many.
+constexpr int kMarkAhead = 128;
 
 ULONGLONG RecordAt(int32_t slot) {
     return sizeof(StateHeader) + static_cast<ULONGLONG>(slot) * sizeof(TransferItem);
@@ -36,6 +38,8 @@ void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
     }
     m_items = &items;
     m_records = found.records;
+    m_counted = found.records;
+    m_durable = found.records;
     m_hasHeader = found.hasHeader;
     m_header = header;
     m_journaled = items.Count();
@@ -46,7 +50,7 @@ void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
 
 int32_t StateJournal::Records() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_records;
+    return m_counted;
 }
 
 void StateJournal::StartThread() {
@@ -82,11 +86,22 @@ void StateJournal::Reopen() {
     StartThread();
 }
 
+void StateJournal::ForgetMarkedAhead(const QueuedItem& item) {
+    const auto ahead = std::find(m_markedAhead.begin(), m_markedAhead.end(), &item);
+    if (ahead != m_markedAhead.end()) {
+        m_markedAhead.erase(ahead);
+    }
+}
+
 void StateJournal::Close() {
     if (m_thread.Valid()) {
         ::SetEvent(m_stop.Get());
         ::WaitForSingleObject(m_thread.Get(), INFINITE);
         m_thread.Reset();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_markedAhead.clear(); // the save that follows writes the file anew
     }
     m_active.store(false);
     if (!m_file.IsOpen()) {
@@ -122,18 +137,61 @@ void StateJournal::JournalLoop() {
             (unflushed > kBurstBytes && now - lastFlush < kBurstFlushAfterMs)) {
             continue;
         }
-        m_unflushed.fetch_sub(unflushed);
         lastFlush = now;
-        try {
-            m_file.Flush(); // the handle stays open until this thread has ended
-        } catch (const CFileException&) {
-            m_active.store(false);
-            return;
-        } catch (const std::bad_alloc&) {
-            m_active.store(false); // the exception's own text could not be had
+        if (!FlushFile()) {
             return;
         }
     }
+}
+
+bool StateJournal::FlushFile() {
+    int32_t counted = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        counted = m_counted;
+    }
+    const size_t unflushed = m_unflushed.load();
+    try {
+        m_file.Flush(); // the handle stays open until the journal's thread has ended
+    } catch (const CFileException&) {
+        m_active.store(false);
+        return false;
+    } catch (const std::bad_alloc&) {
+        m_active.store(false); // the exception's own text could not be had
+        return false;
+    }
+    m_unflushed.fetch_sub(unflushed);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_durable = std::max(m_durable, counted);
+    return true;
+}
+
+void StateJournal::CountRecords() {
+    std::lock_guard<std::mutex> order(m_countLock);
+    int32_t records = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        records = m_records;
+        if (records == m_counted || !Active()) {
+            return;
+        }
+    }
+    // Written back in any order, the count could reach the disk before the records it covers:
+    // a power cut would then leave it counting records that hold nothing.
+    if (!FlushFile()) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (records > m_counted) {
+        WriteAt(offsetof(StateHeader, count), &records, sizeof records);
+        m_counted = records;
+        m_lastCount.store(::GetTickCount());
+    }
+}
+
+void StateJournal::MakeCountDurable() {
+    CountRecords();
+    FlushFile();
 }
 
 void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
@@ -200,16 +258,23 @@ void StateJournal::AppendPending() {
     std::vector<TransferItem> batch;
     std::vector<QueuedItem*> owners;
     for (;;) {
+        // A long drop has its records counted once a second (a burst's less often) while the
+        // appends go on, and the last of them once they have caught up.
+        const DWORD sinceCount = ::GetTickCount() - m_lastCount.load();
+        if (sinceCount >= kBurstFlushAfterMs ||
+            (sinceCount >= kFlushEveryMs && m_unflushed.load() <= kBurstBytes)) {
+            CountRecords();
+        }
         std::lock_guard<std::mutex> guard(m_lock);
         const int count = m_items->Count();
         if (m_journaled >= count || !Active()) {
-            return;
+            break;
         }
         try {
             batch.resize(std::min<size_t>(kBatchRecords, static_cast<size_t>(count - m_journaled)));
             owners.reserve(batch.size());
         } catch (const std::bad_alloc&) {
-            return; // the next wake tries again
+            break; // the next wake tries again
         }
         if (!m_hasHeader) {
             StateHeader first = m_header;
@@ -242,11 +307,10 @@ void StateJournal::AppendPending() {
             for (QueuedItem* owner : owners) {
                 owner->stateSlot = m_records++;
             }
-            // Last: the records it counts are whole by now.
-            WriteAt(offsetof(StateHeader, count), &m_records, sizeof m_records);
         }
         m_journaled += looked;
     }
+    CountRecords();
 }
 
 void StateJournal::Remove(int index, const std::function<void()>& remove) {
@@ -256,6 +320,7 @@ void StateJournal::Remove(int index, const std::function<void()>& remove) {
             // No build takes a finished record for work to do; the worker, still on it
             // perhaps, writes nothing more for it.
             WriteFinished(*entry);
+            ForgetMarkedAhead(*entry);
             entry->stateSlot = -1;
             if (index < m_journaled) {
                 --m_journaled;
@@ -272,16 +337,59 @@ void StateJournal::TakingUp(QueuedItem& item) {
         recorded = item.stateSlot >= 0;
     }
     // The journal's thread appends soon after a drop, but a run may start before it has: the
-    // worker then appends the queue itself before it changes anything.
+    // worker then appends the queue itself before it changes anything. Before a power cut
+    // can leave a file copied or moved, the record that says so must be on the disk.
     if (!recorded) {
         AppendNow();
+    }
+    bool durable = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        durable = item.stateSlot >= 0 && item.stateSlot < m_durable;
+    }
+    if (!durable && Active()) {
+        MakeCountDurable();
     }
 }
 
 void StateJournal::RenameComing(QueuedItem& item) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_inFlight = &item;
-    WriteTransferred(item, kInFlight);
+    bool flush = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_inFlight = &item;
+        const auto ahead = std::find(m_markedAhead.begin(), m_markedAhead.end(), &item);
+        if (ahead != m_markedAhead.end()) {
+            m_markedAhead.erase(ahead); // its mark is on the disk already
+        } else if (item.stateSlot >= 0) {
+            WriteTransferred(item, kInFlight);
+            MarkAhead(item);
+            flush = true;
+        }
+    }
+    // A rename reaches the disk at once: without the mark there before it, a power cut could
+    // leave a moved file that the next start takes for a missing source.
+    if (flush && Active()) {
+        FlushFile();
+    }
+}
+
+void StateJournal::MarkAhead(const QueuedItem& current) {
+    // A move marked in flight that the run never reaches is settled at the next start as one
+    // that did not rename: its source is still there.
+    m_markedAhead.clear();
+    try {
+        m_markedAhead.reserve(kMarkAhead);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const int from = std::max(m_items->Cursor(), 0) + 1;
+    m_items->ForEach(from, from + kMarkAhead - 1, [&](int, const QueuedItem& item) {
+        if (&item != &current && item.Mode() == kModeMove && item.stateSlot >= 0 &&
+            item.Transferred() == 0 && !IsFinished(item)) {
+            WriteTransferred(item, kInFlight);
+            m_markedAhead.push_back(&item);
+        }
+    });
 }
 
 void StateJournal::Progressed(QueuedItem& item) {
@@ -291,6 +399,7 @@ void StateJournal::Progressed(QueuedItem& item) {
 
 void StateJournal::Settled(QueuedItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
+    ForgetMarkedAhead(item);
     if (m_inFlight == &item) {
         m_inFlight = nullptr;
     }

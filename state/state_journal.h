@@ -4,8 +4,11 @@
 // The file is held open (without sharing) from the load to the close; every change is made in
 // place, within the file's layout, in an order that leaves a file every build loads whatever
 // the instant the process ends:
-// - new items: their records appended past the last one, then the header's count;
-// - the item in flight: its `transferred` at the record's offset (record_marks.h);
+// - new items: their records appended past the last one, then, once they are flushed, the
+//   header's count (a run takes up an item only once its counted record is on the disk);
+// - the item in flight: its `transferred` at the record's offset (record_marks.h), and a
+//   move's in-flight mark flushed before its rename (with the marks of the next moves, so one
+//   flush serves many renames);
 // - an item finished or removed: its record marked finished in place.
 // The close's whole save then writes the file anew, compacted. Writes reach the system at once
 // (a process that ends keeps them); the journal's own thread appends the records of new items
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "framework/cstring.h"
 #include "framework/file.h"
@@ -44,7 +48,7 @@ public:
     // when the file is open for writing.
     void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
-    // Records the file holds by now.
+    // Records the file holds by now, counted in its header.
     int32_t Records();
 
     // Window's thread. Has the records of the items taken in since the last time appended
@@ -69,20 +73,34 @@ private:
     static DWORD WINAPI JournalThread(LPVOID self);
     void JournalLoop();
     void AppendPending();
+    // Writes the header's count of the records appended by now, once they are flushed.
+    void CountRecords();
+    // The same, and the count flushed too.
+    void MakeCountDurable();
+    // False (the journal stopped) when the flush failed.
+    bool FlushFile();
     void StartThread();
     // Under m_lock. A failure stops the journal; the close's save still writes the file.
     void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
     void WriteTransferred(const QueuedItem& item, int32_t value);
     void WriteFinished(const QueuedItem& item);
+    // Under m_lock: marks the moves that follow the run's item in flight, unflushed.
+    void MarkAhead(const QueuedItem& current);
+    void ForgetMarkedAhead(const QueuedItem& item);
 
     CFile m_file;
     const TransferList* m_items = nullptr;
     std::atomic<bool> m_active{false};
     std::mutex m_lock;
     int32_t m_records = 0;                  // records in the file (under m_lock)
+    int32_t m_counted = 0;                  // records the header's count covers (m_lock)
+    int32_t m_durable = 0;                  // records a flushed count covers (m_lock)
+    std::atomic<DWORD> m_lastCount{0};      // when the count was last written
+    std::mutex m_countLock;                 // one count written at a time
     bool m_hasHeader = false;               // under m_lock
     StateHeader m_header{};                 // written when the file has none (under m_lock)
     const QueuedItem* m_inFlight = nullptr; // the move about to rename (under m_lock)
+    std::vector<const QueuedItem*> m_markedAhead; // moves in flight on the disk (m_lock)
     int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
     CString m_writtenDestination;           // window's thread
 

@@ -74,6 +74,76 @@ TEST_F(StateFolderTest, RecordsMarkedInPlaceLoadAsTheProgramLeftThem) {
     }
 }
 
+namespace {
+
+struct RecheckCase {
+    const char* what;
+    bool sourceThere;
+    const char* target; // "whole", "none", "short" or "holed" (a lost page reads as zeros)
+    bool slashTyped;    // the destination typed with '/', as the run resolves it
+    bool loaded;
+};
+
+const RecheckCase kRechecked[] = {
+    {"a whole target", true, "whole", false, false},
+    {"no target", true, "none", false, true},
+    {"a short target", true, "short", false, true},
+    {"a target as long as its source with a page of zeros", true, "holed", false, true},
+    {"a whole target under a destination typed with a slash", true, "whole", true, false},
+    {"its source gone", false, "none", false, false},
+};
+
+} // namespace
+
+// A copy marked finished is done only while its target holds its source's bytes: after a
+// power cut the mark may be on the disk and the bytes not. Taken up again, it starts over.
+TEST_F(StateFolderTest, FinishedCopiesAreComparedWithTheirSourcesAtTheLoad) {
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>('a' + i % 23);
+    }
+    std::vector<TransferItem> records;
+    std::vector<const RecheckCase*> expected;
+    for (size_t i = 0; i < std::size(kRechecked); ++i) {
+        const RecheckCase& recheck = kRechecked[i];
+        const std::string name = "c" + std::to_string(i);
+        const std::string source = folder / ("src-" + name);
+        if (recheck.sourceThere) {
+            WriteFileBytes(source, bytes);
+        }
+        const std::string target = folder / ("E\\" + name);
+        const std::string kind = recheck.target;
+        if (kind == "whole") {
+            WriteFileBytes(target, bytes);
+        } else if (kind == "short") {
+            WriteFileBytes(target, bytes.substr(0, 4096));
+        } else if (kind == "holed") {
+            WriteFileBytes(target, bytes.substr(0, 4096) + std::string(4096, '\0') +
+                                       bytes.substr(8192));
+        }
+        const std::string destination =
+            recheck.slashTyped ? folder.Path() + "/E" : folder / "E";
+        const auto size = static_cast<int32_t>(bytes.size());
+        records.push_back(MakeItem(source.c_str(), name.c_str(), destination.c_str(), size, size,
+                                   kModeCopy));
+        if (recheck.loaded) {
+            expected.push_back(&recheck);
+        }
+    }
+    WriteFileBytes("init.dat",
+                   StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(records.size())),
+                                  records));
+    LoadedState state;
+    state.Load();
+    const std::vector<TransferItem> loaded = state.queue.Records();
+    ASSERT_EQ(loaded.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(expected[k]->what);
+        EXPECT_EQ(loaded[k].transferred, 0);
+        EXPECT_EQ(loaded[k].size, static_cast<int32_t>(bytes.size()));
+    }
+}
+
 // A read that fails in the middle of the load (a bad sector: a test hook stands in for it,
 // since the disk here cannot be made to fail one read): the error is thrown on, the records
 // read before it are in the queue, and the next two saves hold every record of the file.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/state/state_fixture.h"
+#include "tests/support/state_records.h"
 
 using namespace testing_support;
 
@@ -198,12 +199,11 @@ TEST_F(StateFolderTest, LongDestinationStaysInsideItsField) {
         items.Append(kPartial);
         UnloadedRecords none;
         SaveState(header, test.destination.c_str(), items, none);
-        const std::string bytes = ReadFileBytes("init.dat");
-        ASSERT_EQ(bytes.size(), 1296u + 2316u);
-        EXPECT_EQ(std::string(bytes.c_str() + 268), test.stored);
-        int32_t count = 0;
-        memcpy(&count, bytes.data() + 1292, 4);
-        EXPECT_EQ(count, 1);
+        const StateRecords saved = ReadStateRecords("init.dat");
+        ASSERT_EQ(saved.items.size(), 1u);
+        EXPECT_EQ(saved.trailingBytes, 0u);
+        EXPECT_EQ(std::string(saved.header.destination), test.stored);
+        EXPECT_EQ(saved.header.count, 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "state/state_file.h"
+#include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/close_question.h"
 
@@ -24,14 +25,6 @@ const CloseWay kCloseWays[] = {
      }},
     {"WM_CLOSE", [](HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }},
 };
-
-StateHeader HeaderOf(const std::string& bytes) {
-    StateHeader header{};
-    if (bytes.size() >= sizeof header) {
-        memcpy(&header, bytes.data(), sizeof header);
-    }
-    return header;
-}
 
 }  // namespace
 
@@ -60,9 +53,11 @@ TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestinat
         m_thread.reset();
         m_dialog = nullptr;
 
-        const std::string saved = ReadFileBytes(m_folder / "init.dat");
-        ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
-        const StateHeader header = HeaderOf(saved);
+        const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
+        ASSERT_TRUE(saved.hasHeader);
+        ASSERT_EQ(saved.items.size(), 2u);
+        EXPECT_EQ(saved.trailingBytes, 0u);
+        const StateHeader& header = saved.header;
         EXPECT_STREQ(header.name, "no_name");
         EXPECT_EQ(header.value, 100);
         EXPECT_EQ(header.count, 2);
@@ -87,9 +82,11 @@ TEST_F(MainWindowTest, FirstStartCreatesAnEmptyStateFileAndAnEmptyCloseSavesOnly
     EXPECT_EQ(ReadFileBytes(m_folder / "init.dat").size(), 0u);
     EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), "");
     CloseAndWait();
-    const std::string saved = ReadFileBytes(m_folder / "init.dat");
-    ASSERT_EQ(saved.size(), sizeof(StateHeader));
-    EXPECT_EQ(HeaderOf(saved).count, 0);
+    const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
+    ASSERT_TRUE(saved.hasHeader);
+    EXPECT_TRUE(saved.items.empty());
+    EXPECT_EQ(saved.trailingBytes, 0u);
+    EXPECT_EQ(saved.header.count, 0);
 }
 
 // A save that cannot write keeps the window open; the next close tries again.

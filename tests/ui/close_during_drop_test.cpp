@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "state/state_file.h"
+#include "tests/support/state_records.h"
 #include "tests/support/folder_walk.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -51,16 +52,10 @@ struct SavedFile {
 };
 
 SavedFile ReadSaved(const std::string& path) {
-    const std::string bytes = ReadFileBytes(path);
+    const StateRecords records = ReadStateRecords(path);
     SavedFile saved;
-    if (bytes.size() < sizeof saved.header) {
-        return saved;
-    }
-    memcpy(&saved.header, bytes.data(), sizeof saved.header);
-    for (size_t at = sizeof saved.header; at + sizeof(TransferItem) <= bytes.size();
-         at += sizeof(TransferItem)) {
-        TransferItem item;
-        memcpy(&item, bytes.data() + at, sizeof item);
+    saved.header = records.header;
+    for (const TransferItem& item : records.items) {
         saved.sources.push_back(item.source);
     }
     return saved;

@@ -4,6 +4,7 @@
 
 #include "framework/file_exception.h"
 #include "state/state_file.h"
+#include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/close_question.h"
 
@@ -141,11 +142,10 @@ TEST_F(MainWindowTest, CloseWhoseSaveFailsAsksWhetherToEndWithoutSaving) {
         if (held != nullptr) {
             CloseHandle(held);
         }
-        const std::string kept = ReadFileBytes(m_folder / "init.dat");
-        ASSERT_EQ(kept.size(), sizeof(StateHeader) + sizeof(TransferItem));
-        StateHeader header;
-        memcpy(&header, kept.data(), sizeof header);
-        EXPECT_EQ(header.count, 1);
+        const StateRecords kept = ReadStateRecords(m_folder / "init.dat");
+        ASSERT_EQ(kept.items.size(), 1u);
+        EXPECT_EQ(kept.trailingBytes, 0u);
+        EXPECT_EQ(kept.header.count, 1);
         EXPECT_EQ(FolderExists(m_folder / "init.dat.tmp"), held == nullptr);
         RemoveTree(m_folder / "init.dat.tmp");
         DeleteFileA((m_folder / "init.dat.tmp").c_str());

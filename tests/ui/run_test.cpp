@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "state/state_file.h"
+#include "tests/support/state_records.h"
 #include "tests/support/copy_gate.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/message_box_reporter.h"
@@ -214,15 +215,12 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     m_thread.reset();
     m_dialog = nullptr;
 
-    const std::string saved = ReadFileBytes(m_folder / "init.dat");
-    ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
-    TransferItem first;
-    memcpy(&first, saved.data() + sizeof(StateHeader), sizeof first);
-    EXPECT_STREQ(first.name, "missing.txt");
-    TransferItem second;
-    memcpy(&second, saved.data() + sizeof(StateHeader) + sizeof(TransferItem), sizeof second);
-    EXPECT_STREQ(second.name, "c.txt");
-    EXPECT_EQ(second.transferred, 0);
+    const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
+    ASSERT_EQ(saved.items.size(), 2u);
+    EXPECT_EQ(saved.trailingBytes, 0u);
+    EXPECT_STREQ(saved.items[0].name, "missing.txt");
+    EXPECT_STREQ(saved.items[1].name, "c.txt");
+    EXPECT_EQ(saved.items[1].transferred, 0);
     EXPECT_FALSE(FileExists(dest + "\\c.txt"));
 }
 
@@ -307,12 +305,11 @@ TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
     ASSERT_TRUE(m_thread->WaitForEnd()) << "the window stayed after the session's end";
     m_thread.reset();
     m_dialog = nullptr;
-    const std::string saved = ReadFileBytes(m_folder / "init.dat");
-    ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
-    TransferItem stopped;
-    memcpy(&stopped, saved.data() + sizeof(StateHeader), sizeof stopped);
-    EXPECT_STREQ(stopped.name, "long.bin");
-    EXPECT_EQ(stopped.transferred, stoppedAt);
+    const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
+    ASSERT_EQ(saved.items.size(), 2u);
+    EXPECT_EQ(saved.trailingBytes, 0u);
+    EXPECT_STREQ(saved.items[0].name, "long.bin");
+    EXPECT_EQ(saved.items[0].transferred, stoppedAt);
 }
 
 // A session's end that is called off: the window goes on, and Execute starts a run again.

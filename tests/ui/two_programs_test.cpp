@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/state_file.h"
+#include "tests/support/state_records.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -85,15 +86,13 @@ TEST_F(MainWindowTest, TwoProgramsInOneFolderLeaveAWholeStateFileWhateverTheirCl
         m_dialog = nullptr;
         first.Kill(); // its window has ended; its test thread is held for ever
 
-        const std::string saved = ReadFileBytes(m_folder / "init.dat");
-        ASSERT_EQ(saved.size(), sizeof(StateHeader) + kFirstsFiles * sizeof(TransferItem));
-        StateHeader header;
-        memcpy(&header, saved.data(), sizeof header);
-        EXPECT_EQ(header.count, kFirstsFiles);
+        const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
+        ASSERT_EQ(saved.items.size(), static_cast<size_t>(kFirstsFiles));
+        EXPECT_EQ(saved.trailingBytes, 0u);
+        EXPECT_EQ(saved.header.count, kFirstsFiles);
         for (int i = 0; i < kFirstsFiles; ++i) {
-            TransferItem record;
-            memcpy(&record, saved.data() + sizeof header + i * sizeof record, sizeof record);
-            EXPECT_EQ(std::string(record.source), m_files / FileName(i));
+            EXPECT_EQ(std::string(saved.items[static_cast<size_t>(i)].source),
+                      m_files / FileName(i));
         }
     }
 }

@@ -1,0 +1,116 @@
+#include "tests/support/power_cut_volume.h"
+
+#include <atomic>
+
+#include "framework/win32.h"
+#include "tests/support/host_shell.h"
+#include "tests/support/window_test.h"
+
+namespace testing_support {
+
+namespace {
+
+bool IsMounted(const std::string& unixPath) {
+    const std::string mounts = ReadFileBytes("Z:\\proc\\mounts");
+    return mounts.find(" " + unixPath + " fuse") != std::string::npos;
+}
+
+// Built with the tests, beside them: tests/power_cut_fs/power_cut_fs of the build folder.
+std::string FileSystemProgram() {
+    char program[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    std::string path = program;
+    path.resize(path.rfind('\\') + 1);
+    return path + "tests\\power_cut_fs\\power_cut_fs";
+}
+
+} // namespace
+
+PowerCutVolume::PowerCutVolume() {
+    static std::atomic<int> serial{0};
+    const std::string name =
+        "aogame-power-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    m_path = "Z:\\tmp\\" + name + "\\disk";
+    m_unixPath = "/tmp/" + name + "/disk";
+    m_unixBacking = "/tmp/" + name + "/backing";
+    MakeFolders(m_path);
+    MakeFolders("Z:\\tmp\\" + name + "\\backing");
+    const std::string program = FileSystemProgram();
+    if (!FileExists(program)) {
+        m_skipReason = "the power-cut file system was not built (fuse3 missing)";
+    } else {
+        m_program = HostPath(program);
+        if (!Mount()) {
+            m_skipReason = "cannot mount the power-cut file system here (needs root and /dev/fuse)";
+        }
+    }
+}
+
+PowerCutVolume::~PowerCutVolume() {
+    Unmount();
+    const std::string folder = m_unixPath.substr(0, m_unixPath.rfind('/'));
+    RunShell("rm -rf '" + folder + "'");
+}
+
+bool PowerCutVolume::Mount() {
+    m_mounted = RunShell(m_program + " '" + m_unixBacking + "' '" + m_unixPath + "'") == 0 &&
+                IsMounted(m_unixPath);
+    return m_mounted;
+}
+
+void PowerCutVolume::Unmount() {
+    if (m_mounted) {
+        RunShell("fusermount3 -u '" + m_unixPath + "' || umount -l '" + m_unixPath + "'");
+        m_mounted = false;
+    }
+}
+
+bool PowerCutVolume::Cut(uint64_t seed, CutKeeps keeps) {
+    const std::string order =
+        "cut " + std::to_string(seed) + (keeps == CutKeeps::kSome ? " some" : " drop");
+    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (control == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool taken =
+        WriteFile(control, order.data(), static_cast<DWORD>(order.size()), &written, nullptr) &&
+        written == order.size();
+    CloseHandle(control);
+    return taken;
+}
+
+bool PowerCutVolume::Unflushed(const std::string& path) const {
+    std::string line = "\n/" + path + "\n";
+    for (char& c : line) {
+        c = c == '\\' ? '/' : c;
+    }
+    // Read to its end: the control file tells no size.
+    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (control == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    std::string state;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(control, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        state.append(buffer, got);
+    }
+    CloseHandle(control);
+    return state.find(line) != std::string::npos;
+}
+
+bool PowerCutVolume::Restart() {
+    // A plain unmount is refused while anything holds the volume, such as the handles of a
+    // process just ended that Wine's server has not closed yet; never a lazy one, which would
+    // leave them on the old mount.
+    if (!WaitUntil([&] { return RunShell("fusermount3 -u '" + m_unixPath + "'") == 0; })) {
+        return false;
+    }
+    m_mounted = false;
+    return Mount();
+}
+
+} // namespace testing_support
