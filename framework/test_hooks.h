@@ -21,6 +21,8 @@ enum class Place {
     kStateSaveWritten, // a save has written its temporary file, not yet put in place; true:
                        // memory runs out there
     kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
+    kThreadStart,    // a thread of our own is about to be made; true: it cannot be
+    kStateSaveHeld,  // a save found init.dat or its temporary file held and waits to retry
     kCount
 };
 
