@@ -15,6 +15,7 @@
 #include "transfer/transfer_run.h"
 #include "ui/execute_button.h"
 #include "ui/message_box_reporter.h"
+#include "ui/session_block.h"
 
 class CTransferDlg : public CDialog {
 public:
@@ -73,6 +74,12 @@ private:
     void StartJournal(const LoadedFile& found);
     // The items taken in since the last time (soon), and the destination, into init.dat.
     void JournalQueue();
+    // At the session's end: waits a bounded time for a stopped worker, closing the boxes it
+    // shows meanwhile, so the system's few seconds are never spent in an error box. False
+    // when the worker still runs at the bound: it is left to end with the process.
+    bool EndWorkerForSession();
+    // The reason the system names while a run or a save is in progress, or none.
+    void UpdateSessionBlock();
 
     bool m_closing = false;       // a close is waiting for a stopped worker or the user
     bool m_unkept = false;        // another program holds init.dat: this queue is not kept
@@ -80,4 +87,5 @@ private:
     int m_dropDepth = 0;          // drops in progress, nested ones included
     bool m_closePending = false;  // a close waits for the outermost drop to end
     QueueRefresh m_refresh;       // the one-second refresh's memory between ticks
+    SessionBlock m_sessionBlock{m_hWnd};
 };

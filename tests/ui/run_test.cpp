@@ -3,8 +3,10 @@
 #include <cstring>
 #include <thread>
 
+#include "state/record_marks.h"
 #include "state/state_file.h"
 #include "tests/support/copy_gate.h"
+#include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/message_box_reporter.h"
 
@@ -276,8 +278,9 @@ TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
 
 // The session's end announced to the window: the run stops as Stop does, the window waits for
 // the worker (held in its copy until then), nothing is carried out after the announcement,
-// and the queue is saved before the window lets the session end.
-TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
+// and init.dat holds the queue before the window lets the session end: the journal's file,
+// finished records marked in place, not a file written anew.
+TEST_F(RunTest, SessionEndStopsTheRunAndLeavesTheQueueInTheStateFile) {
     OpenHolding("long.bin");
     QueueSmallLongSmall();
     StartAndReachLongFile();
@@ -307,12 +310,13 @@ TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
     ASSERT_TRUE(m_thread->WaitForEnd()) << "the window stayed after the session's end";
     m_thread.reset();
     m_dialog = nullptr;
-    const std::string saved = ReadFileBytes(m_folder / "init.dat");
-    ASSERT_EQ(saved.size(), sizeof(StateHeader) + 2 * sizeof(TransferItem));
-    TransferItem stopped;
-    memcpy(&stopped, saved.data() + sizeof(StateHeader), sizeof stopped);
-    EXPECT_STREQ(stopped.name, "long.bin");
-    EXPECT_EQ(stopped.transferred, stoppedAt);
+    const std::vector<TransferItem> records = StateRecords(m_folder / "init.dat");
+    ASSERT_EQ(records.size(), 3u) << "the journal's file, not a compacted save";
+    EXPECT_TRUE(MarkedFinished(records[0]));
+    EXPECT_STREQ(records[1].name, "long.bin");
+    EXPECT_EQ(records[1].transferred, stoppedAt);
+    EXPECT_STREQ(records[2].name, "c.txt");
+    EXPECT_FALSE(MarkedFinished(records[2]));
 }
 
 // A session's end that is called off: the window goes on, and Execute starts a run again.
