@@ -114,10 +114,14 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, TransferL
     LoadedFile local;
     LoadedFile& result = found != nullptr ? *found : local;
     result = LoadedFile{};
-    constexpr UINT kOpenAlways = CFile::modeCreate | CFile::modeNoTruncate;
+    // Others may read it while we hold it (a backup, a copy of the folder).
+    constexpr UINT kOpenAlways = CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite;
     result.writable = file.Open(kStateFileName, kOpenAlways | CFile::modeReadWrite) != FALSE;
-    if (!result.writable && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        file.Open(kStateFileName, kOpenAlways | CFile::modeRead); // read-only: loaded all the same
+    const DWORD refused = result.writable ? ERROR_SUCCESS : ::GetLastError();
+    if (refused == ERROR_ACCESS_DENIED || refused == ERROR_SHARING_VIOLATION) {
+        // Read-only, or a reader holds it that lets no one write: loaded all the same, and
+        // the close's save writes it. A program that writes it refuses this open too.
+        file.Open(kStateFileName, kOpenAlways | CFile::modeRead);
     }
     const ULONGLONG length = file.GetLength();
     if (length < sizeof(StateHeader)) {

@@ -89,7 +89,7 @@ void StateJournal::Fail() {
 
 void StateJournal::Reopen() {
     if (m_items == nullptr || m_file.IsOpen() ||
-        !m_file.Open(kStateFileName, CFile::modeReadWrite)) {
+        !m_file.Open(kStateFileName, CFile::modeReadWrite | CFile::shareDenyWrite)) {
         return;
     }
     // Only the file this journal left: another program may have written one meanwhile.

@@ -1,9 +1,9 @@
 // StateJournal: keeps "init.dat" in step with the queue while the program runs, so a crash or
 // a kill loses no queued item and never has a finished one carried out again, and a power cut
 // only what the last second changed (after a huge drop, the last half minute).
-// The file is held open (without sharing) from the load to the close; every change is made in
-// place, within the file's layout, in an order that leaves a file every build loads whatever
-// the instant the process ends:
+// The file is held open from the load to the close (others may only read it); every change
+// is made in place, within the file's layout, in an order that leaves a file every build
+// loads whatever the instant the process ends:
 // - new items: their records appended past the last one, then the header's count;
 // - the item in flight: its `transferred` at the record's offset (record_marks.h);
 // - an item finished or removed: its record marked finished in place.

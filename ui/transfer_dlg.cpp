@@ -152,8 +152,15 @@ BOOL CTransferDlg::OnInitDialog() {
                             kColumns[column].width);
     }
 
-    // Held open from here to the close, so init.dat follows the queue and no second program
-    // in this folder writes it meanwhile. A file error abandons the rest of the set-up.
+    // The first program of this folder keeps its init.dat; another one works on without it.
+    if (!m_folderClaim.Claim()) {
+        m_unkept = true;
+        ShowStateHeld(m_hWnd);
+        UpdateData(FALSE);
+        return TRUE;
+    }
+    // Held open from here to the close, so init.dat follows the queue and nothing else writes
+    // it meanwhile. A file error abandons the rest of the set-up.
     QueueView queue = Queue();
     LoadedFile found;
     try {
@@ -164,7 +171,8 @@ BOOL CTransferDlg::OnInitDialog() {
             StartJournal(found); // a read that failed part-way: the rest stays in the file
             throw;
         }
-        // Another program of this folder holds it: this one works on without it.
+        // A program that writes it holds it (one that claims no folder): this one works on
+        // without it.
         m_unkept = true;
         ShowStateHeld(m_hWnd);
     }

@@ -8,6 +8,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
+#include "state/state_folder_claim.h"
 #include "state/state_journal.h"
 #include "view/queue_refresh.h"
 #include "view/queue_view.h"
@@ -33,6 +34,7 @@ public:
     int m_copyFlag = 0;    // 1 = copy, 0 = move
     MessageBoxReporter m_errorBoxes;
     ExecuteButton m_executeButton;  // the run's start and end on the Execute button
+    StateFolderClaim m_folderClaim; // this folder's init.dat is ours, unless another has it
     StateJournal m_journal;  // init.dat kept in step with the queue; outlives the worker
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
