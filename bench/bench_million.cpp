@@ -266,8 +266,9 @@ int SessionPart(int count, const std::string& folder) {
     if (window.rows != count) {
         printf("  !! the load took %d of %d records\n", window.rows, count);
     }
-    for (const auto& [what, ms] : {std::pair<const char*, double>{"WM_QUERYENDSESSION", window.queryMs},
-                                   {"WM_ENDSESSION", window.endMs}}) {
+    const std::pair<const char*, double> answers[] = {{"WM_QUERYENDSESSION", window.queryMs},
+                                                      {"WM_ENDSESSION", window.endMs}};
+    for (const auto& [what, ms] : answers) {
         printf("  %-20s answered in %8.1f ms (target < 5000 ms)%s\n", what, ms,
                ms >= 0 && ms < 5000 ? "" : "  MISSED");
     }

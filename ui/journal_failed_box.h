@@ -9,4 +9,4 @@ void ShowJournalFailed(HWND owner);
 inline constexpr char kJournalFailedCaption[] = "init.datに書けないYO！";
 inline constexpr char kJournalFailedText[] =
     " ∧　∧\n(；゜Д゜)＜init.datに書き込めなくなったYO！\n"
-    "落ちたら今の一覧は消えるから、閉じて保存しる！";
+    "一覧は閉じるときにまとめて保存するけど、それまでに落ちたら変わった分は消えるYO";

@@ -67,9 +67,8 @@ TEST_F(StateFolderTest, MovesSettledAtStartAreWrittenBackAtOnce) {
 // the system's thread start cannot be made to fail here on its own): the journal stays out
 // of the way without a report, and the file is left for the close's save.
 TEST_F(StateFolderTest, JournalWithoutItsThreadLeavesTheFileToTheSave) {
-    WriteFileBytes("init.dat",
-                   StateFileBytes(MakeHeader("E:\\d", 1),
-                                  {MakeItem("C:\\a", "a", "E:\\d", 10, 0, kModeCopy)}));
+    WriteFileBytes("init.dat", StateFileBytes(MakeHeader("E:\\d", 1),
+                                              {MakeItem("C:\\a", "a", "E:\\d", 10, 0, kModeCopy)}));
     ScopedTestHook noThread(test_hooks::Place::kThreadStart, [] { return true; });
     JournaledStart start;
     start.Load();

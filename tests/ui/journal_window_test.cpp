@@ -103,8 +103,7 @@ TEST_F(MainWindowTest, SessionEndOfAMillionRowsLeavesInitDatAsTheJournalHoldsIt)
 TEST_F(MainWindowTest, SessionEndWhileTheWorkerWaitsInAnErrorBox) {
     Open();
     WriteFileOfSize(m_files / "there.txt", 10);
-    AddItems({MakeItem(m_files / "missing.txt", "missing.txt", m_files / "dest", 10, 0,
-                       kModeCopy),
+    AddItems({MakeItem(m_files / "missing.txt", "missing.txt", m_files / "dest", 10, 0, kModeCopy),
               MakeFileItem(m_files / "there.txt", "there.txt", m_files / "dest", kModeCopy)});
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
     const HWND box = FindMessageBox("コピーエラー");
@@ -135,8 +134,8 @@ TEST_F(MainWindowTest, ReaderHoldingInitDatAtTheStartCostsNoQueue) {
     for (const DWORD share : shares) {
         SCOPED_TRACE(share);
         ASSERT_TRUE(WriteStateFile(m_folder / "init.dat", "E:\\d", 3, QueuedCopy));
-        HANDLE reader = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, share,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE reader = CreateFileA((m_folder / "init.dat").c_str(), GENERIC_READ, share, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(reader, INVALID_HANDLE_VALUE);
         Open();
         EXPECT_EQ(ListRowCount(List()), 3);
