@@ -9,6 +9,7 @@
 #include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/message_box_reporter.h"
+#include "ui/session_block.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -332,4 +333,35 @@ TEST_F(RunTest, SessionEndCalledOffLetsTheNextRunStart) {
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
     ExpectEndMessage();
     EXPECT_EQ(ReadFileBytes(m_files / "dest\\a.txt").size(), 3000u);
+}
+
+// While a run goes on the system is told why the window would hold a log-off up; once the
+// run has ended it is told no more.
+TEST_F(RunTest, RunInProgressGivesTheSystemItsReason) {
+    OpenHolding("long.bin");
+    bool kept = false;
+    RunOnThread([&] {
+        kept = ShutdownBlockReasonCreate(Window(), L"probe") && ShutdownBlockReasonDestroy(Window());
+    });
+    if (!kept) {
+        GTEST_SKIP() << "this system keeps no reasons for holding a log-off up (Wine's stub)";
+    }
+    QueueSmallLongSmall();
+    StartAndReachLongFile();
+    const auto reason = [&] {
+        std::wstring text;
+        RunOnThread([&] {
+            WCHAR buffer[64] = L"";
+            DWORD length = static_cast<DWORD>(std::size(buffer));
+            if (ShutdownBlockReasonQuery(Window(), buffer, &length)) {
+                text = buffer;
+            }
+        });
+        return text;
+    };
+    EXPECT_EQ(reason(), kRunBlockReason);
+    m_gate.Release();
+    ExpectEndMessage();
+    Tick();
+    EXPECT_EQ(reason(), L"");
 }
