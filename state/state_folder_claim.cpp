@@ -24,8 +24,8 @@ bool StateFolderClaim::Claim() {
     if (!m_mutex.Valid()) {
         return true;
     }
-    // Ownership, not the name's existence: a second program's handle outlives no claim, and
-    // a program that was killed leaves its claim abandoned, which is the next one's.
+    // Ownership, not the name's existence, decides: a program that was killed leaves its
+    // claim abandoned, which is the next one's, and a second program keeps no handle.
     const DWORD waited = ::WaitForSingleObject(m_mutex.Get(), 0);
     m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     if (!m_owned) {

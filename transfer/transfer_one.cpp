@@ -7,7 +7,6 @@
 
 #include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
-#include "framework/system_path.h"
 #include "framework/wide_file.h"
 #include "framework/test_hooks.h"
 #include "transfer/copy_file.h"
