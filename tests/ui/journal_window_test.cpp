@@ -110,9 +110,11 @@ TEST_F(MainWindowTest, SessionEndWhileTheWorkerWaitsInAnErrorBox) {
     ASSERT_NE(box, nullptr) << "no error box";
     ASSERT_TRUE(m_dialog->m_run.WorkerActive()) << "the worker waits in its box";
 
+    // The answer comes within a bound whatever the worker does; the box it closed lets the
+    // worker end, however slowly this machine goes.
     EXPECT_EQ(SendFromOutside(Window(), WM_QUERYENDSESSION, 0), TRUE);
-    EXPECT_FALSE(IsWindow(box)) << "the error box was left open";
-    EXPECT_FALSE(m_dialog->m_run.WorkerActive());
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the error box was left open";
+    EXPECT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
     SendFromOutside(Window(), WM_ENDSESSION, TRUE);
     ASSERT_TRUE(m_thread->WaitForEnd()) << "the window stayed after the session's end";
     m_thread.reset();

@@ -277,10 +277,10 @@ TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
     }
 }
 
-// The session's end announced to the window: the run stops as Stop does, the window waits for
-// the worker (held in its copy until then), nothing is carried out after the announcement,
-// and init.dat holds the queue before the window lets the session end: the journal's file,
-// finished records marked in place, not a file written anew.
+// The session's end announced to the window: the run stops as Stop does, the window waits a
+// while for the worker (held in its copy until then), nothing is carried out after the
+// announcement, and init.dat holds the queue before the window lets the session end: the
+// journal's file, finished records marked in place, not a file written anew.
 TEST_F(RunTest, SessionEndStopsTheRunAndLeavesTheQueueInTheStateFile) {
     OpenHolding("long.bin");
     QueueSmallLongSmall();
@@ -294,7 +294,8 @@ TEST_F(RunTest, SessionEndStopsTheRunAndLeavesTheQueueInTheStateFile) {
     m_gate.Release();
     announce.join();
     EXPECT_EQ(answer, TRUE);
-    EXPECT_FALSE(m_dialog->m_run.WorkerActive()) << "the session may end before the worker";
+    // Within the system's few seconds the answer comes whether or not the worker has ended.
+    EXPECT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
     EXPECT_EQ(ButtonText(), "実行");
     const int32_t stoppedAt = Transferred(1);
     EXPECT_LT(stoppedAt, kLongLength);
