@@ -23,6 +23,7 @@ enum class Place {
     kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
     kThreadStart,    // a thread of our own is about to be made; true: it cannot be
     kStateSaveHeld,  // a save found init.dat or its temporary file held and waits to retry
+    kJournalBatch,   // the journal's thread is about to append its next batch of records
     kCount
 };
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/test_hooks.h"
 #include "state/field_text.h"
 #include "state/record_marks.h"
 
@@ -240,8 +241,11 @@ void StateJournal::AppendPending(bool ownThread) {
     std::vector<TransferItem> batch;
     std::vector<QueuedItem*> owners;
     for (;;) {
-        if (ownThread && m_handshake.Stopping()) {
-            return; // Close waits: the batch in hand was the last
+        if (ownThread) {
+            test_hooks::Reach(test_hooks::Place::kJournalBatch);
+            if (m_handshake.Stopping()) {
+                return; // Close waits: the batch in hand was the last
+            }
         }
         std::lock_guard<std::mutex> guard(m_lock);
         const int count = m_items->Count();

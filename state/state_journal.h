@@ -46,6 +46,8 @@ public:
     // when the file is open for writing, and first writes what the load settled.
     void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
+    // True from the moment Close asks the thread to stop until the thread starts again.
+    bool Closing() const { return m_handshake.Stopping(); }
     // True once after the journal has stopped by a failure, so the window can say so once.
     bool TakeFailure() { return m_unreported.exchange(false); }
     // Records the file holds by now.

@@ -78,3 +78,33 @@ TEST_F(StateFolderTest, JournalWithoutItsThreadLeavesTheFileToTheSave) {
     SaveState(start.header, start.destination, start.items, start.unloaded);
     EXPECT_EQ(StateRecords("init.dat").size(), 1u);
 }
+
+// A close asked for while the journal's thread works through a big backlog: the thread stops
+// after the batch in hand instead of appending the rest, which the close's save writes anyway.
+// The thread is held between its first two batches until the close has asked it to stop.
+TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
+    constexpr int kItems = 2000; // several batches
+    JournaledStart start;
+    start.Load();
+    ASSERT_TRUE(start.journal.Active());
+    for (int i = 0; i < kItems; ++i) {
+        const std::string source = "C:\\src\\" + std::to_string(i);
+        start.items.Append(MakeItem(source, "n", "E:\\d", 10, 0, kModeCopy));
+    }
+    EventHandle batchDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    int batches = 0;
+    ScopedTestHook holdAfterTheFirst(test_hooks::Place::kJournalBatch, [&] {
+        if (++batches == 2) {
+            SetEvent(batchDone.Get());
+            EXPECT_TRUE(WaitUntil([&] { return start.journal.Closing(); }));
+        }
+        return false;
+    });
+    start.journal.Follow(start.header, start.destination); // wakes the thread
+    ASSERT_EQ(WaitForSingleObject(batchDone.Get(), kPatientMs), WAIT_OBJECT_0);
+    start.journal.Close();
+    const int32_t records = start.journal.Records();
+    EXPECT_GT(records, 0);
+    EXPECT_LT(records, kItems) << "the close waited for the whole backlog";
+    EXPECT_EQ(StateRecords("init.dat").size(), static_cast<size_t>(records));
+}
