@@ -1,5 +1,6 @@
 #include "ui/transfer_dlg.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "framework/file.h"
 #include "framework/file_exception.h"
 #include "framework/memory_reserve.h"
+#include "framework/message_pump.h"
 #include "framework/scoped_handles.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
@@ -18,6 +20,7 @@
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 #include "ui/close_question.h"
+#include "ui/journal_failed_box.h"
 #include "ui/state_held_box.h"
 
 namespace {
@@ -31,6 +34,8 @@ static_assert(sizeof(StateHeader::destination) == sizeof(TransferItem::destinati
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
 constexpr char kBrowseTitle[] = "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ";
+// The system gives each of the session's two messages about 5 s before it offers to end us.
+constexpr DWORD kSessionWorkerWaitMs = 2000;
 
 struct ColumnSpec {
     const char* header;
@@ -66,6 +71,16 @@ public:
 private:
     bool& m_flag;
 };
+
+// Closes the message boxes a thread shows (its error boxes have OK only).
+BOOL CALLBACK CloseBox(HWND window, LPARAM) {
+    char className[16] = "";
+    if (::GetClassNameA(window, className, sizeof className) > 0 &&
+        strcmp(className, "#32770") == 0) {
+        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return TRUE;
+}
 
 // Opens the folder browser on the folder in the buffer it was given.
 int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) {
@@ -137,8 +152,15 @@ BOOL CTransferDlg::OnInitDialog() {
                             kColumns[column].width);
     }
 
-    // Held open from here to the close, so init.dat follows the queue and no second program
-    // in this folder writes it meanwhile. A file error abandons the rest of the set-up.
+    // The first program of this folder keeps its init.dat; another one works on without it.
+    if (!m_folderClaim.Claim()) {
+        m_unkept = true;
+        ShowStateHeld(m_hWnd);
+        UpdateData(FALSE);
+        return TRUE;
+    }
+    // Held open from here to the close, so init.dat follows the queue and nothing else writes
+    // it meanwhile. A file error abandons the rest of the set-up.
     QueueView queue = Queue();
     LoadedFile found;
     try {
@@ -149,7 +171,8 @@ BOOL CTransferDlg::OnInitDialog() {
             StartJournal(found); // a read that failed part-way: the rest stays in the file
             throw;
         }
-        // Another program of this folder holds it: this one works on without it.
+        // A program that writes it holds it (one that claims no folder): this one works on
+        // without it.
         m_unkept = true;
         ShowStateHeld(m_hWnd);
     }
@@ -187,7 +210,9 @@ void CTransferDlg::OnCancel() {
     bool end = false;
     {
         const RaisedFlag closing(m_closing);
+        m_sessionBlock.Block(kSaveBlockReason);
         end = WaitForWorkerAndSave();
+        UpdateSessionBlock();
     }
     if (end) {
         CDialog::OnCancel();
@@ -253,14 +278,34 @@ void CTransferDlg::JournalQueue() {
     m_journal.Follow(m_header, m_destination);
 }
 
+bool CTransferDlg::EndWorkerForSession() {
+    const DWORD thread = m_run.WorkerThreadId();
+    const DWORD start = ::GetTickCount();
+    PumpMessagesUntil([&] {
+        if (!m_run.WorkerActive()) {
+            return true;
+        }
+        if (thread != 0) {
+            ::EnumThreadWindows(thread, CloseBox, 0); // the row stays unfinished, as after Stop
+        }
+        return ::GetTickCount() - start >= kSessionWorkerWaitMs;
+    });
+    if (m_run.WorkerActive()) {
+        return false;
+    }
+    m_run.WaitForWorker(); // ended: this only forgets it
+    return true;
+}
+
 BOOL CTransferDlg::OnQueryEndSession() {
     // Nothing is carried out after the announcement: the run stops as Stop does (a copy
-    // within one chunk), and every item is in init.dat before the session may end.
+    // within one chunk), and every item is in init.dat before the session may end. The file
+    // is not written anew here: the journal holds the queue, and the next close compacts it.
     m_sessionEnding = true;
     if (m_run.IsRunning()) {
         m_run.Stop();
     }
-    m_run.WaitForWorker();
+    EndWorkerForSession();
     JournalQueue();
     m_journal.AppendNow();
     return TRUE;
@@ -269,11 +314,27 @@ BOOL CTransferDlg::OnQueryEndSession() {
 void CTransferDlg::OnEndSession(BOOL ending) {
     if (!ending) {
         m_sessionEnding = false; // the session goes on, and so do we
+        UpdateSessionBlock();
         return;
     }
-    std::optional<CFileException> error;
-    if (!m_run.WorkerActive() && SaveOverJournal(error)) {
-        CDialog::OnCancel();
+    EndWorkerForSession();
+    if (m_journal.Active()) {
+        m_journal.AppendNow(); // the queue is in init.dat already; compacted at the next close
+    } else {
+        // Without the journal only the whole save keeps the queue.
+        std::optional<CFileException> error;
+        m_sessionBlock.Block(kSaveBlockReason);
+        SaveOverJournal(error);
+    }
+    m_sessionBlock.Unblock();
+    CDialog::OnCancel();
+}
+
+void CTransferDlg::UpdateSessionBlock() {
+    if (m_run.WorkerActive()) {
+        m_sessionBlock.Block(kRunBlockReason);
+    } else {
+        m_sessionBlock.Unblock();
     }
 }
 
@@ -359,6 +420,7 @@ void CTransferDlg::OnExecute() {
     }
     UpdateData(TRUE);
     m_run.ExecutePressed();
+    UpdateSessionBlock();
     UpdateData(FALSE);
 }
 
@@ -366,7 +428,11 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     JournalQueue(); // also during a long drop, whose scan lets the tick in
     QueueView queue = Queue();
+    UpdateSessionBlock();
     // No box holds up the session's end: the end is announced if the session goes on.
+    if (!m_sessionEnding && m_journal.TakeFailure()) {
+        ShowJournalFailed(m_hWnd);
+    }
     if (!m_sessionEnding && m_run.TakeEnded()) {
         m_refresh.RefreshAllRows(queue);
         ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);

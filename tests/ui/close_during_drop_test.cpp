@@ -101,7 +101,9 @@ protected:
         ListView_SetSelectionMark(List(), 0);
         SendMessageA(List(), WM_KEYDOWN, VK_DELETE, 0);
     }
-    bool NothingSavedYet() { return ReadFileBytes(m_folder / "init.dat").empty(); }
+    // On the window's thread. The close's save first closes the file the journal holds (which
+    // others may read, so its bytes tell nothing).
+    bool NothingSavedYet() { return m_dialog->m_journal.File().IsOpen(); }
 
     ScanProbe m_probe;
 };

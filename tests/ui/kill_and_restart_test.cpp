@@ -30,6 +30,8 @@ struct KillCase {
     std::vector<int> doneAtKill; // the files carried out before the kill
     int bothPlaces = -1;         // the file the kill left at its source and its target
     int removed = -1;            // the file the user deleted
+    const char* typed = nullptr; // the destination as typed after the files' folder, when
+                                 // not plainly "\\E" (the run resolves it to that folder)
 };
 
 constexpr int kFiles = 4;
@@ -56,6 +58,14 @@ const KillCase kCases[] = {
      1, {0, 1, 2, 3}, {}},
     {"DuringTheClosesSave", Steps::kDropAndClose, kModeCopy, false, HoldAt::kPlace,
      Place::kStateSaveWritten, 1, {0, 1, 2, 3}, {}},
+    {"JustAfterARenameIntoADestinationTypedWithASlash", Steps::kDropAndRun, kModeMove, false,
+     HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "/E"},
+    {"JustAfterARenameIntoADestinationTypedWithAStepUp", Steps::kDropAndRun, kModeMove, false,
+     HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "\\x\\..\\E"},
+    {"JustAfterARenameIntoADestinationTypedWithAStepInPlace", Steps::kDropAndRun, kModeMove,
+     false, HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "\\.\\E"},
+    {"JustBeforeARenameIntoADestinationTypedWithAStepInPlace", Steps::kDropAndRun, kModeMove,
+     false, HoldAt::kPlace, Place::kMoveRenaming, 1, {0, 1, 2, 3}, {}, -1, -1, "\\.\\E"},
 };
 
 void PrintTo(const KillCase& kill, std::ostream* out) {
@@ -96,6 +106,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     } else {
         m_destination = m_files / "E";
     }
+    const std::string typed = kill.typed != nullptr ? m_files.Path() + kill.typed : m_destination;
     for (int i = 0; i < kFiles; ++i) {
         WriteFileOfSize(Source(i), kill.hold == HoldAt::kInCopy && i == 0 ? kBigFile : 1000 + i);
         m_contents.push_back(ReadFileBytes(Source(i)));
@@ -105,7 +116,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     order.steps = kill.steps;
     order.mode = kill.mode;
     order.files = m_files.Path();
-    order.destination = m_destination;
+    order.destination = typed;
     order.count = kFiles;
     order.hold = kill.hold;
     order.place = kill.place;
@@ -144,7 +155,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
         EXPECT_EQ(rows[r][0], FileName(i));
         const bool held = kill.hold == HoldAt::kInCopy && i == 0;
         EXPECT_EQ(rows[r][2], held ? heldText : "0");
-        EXPECT_EQ(rows[r][4], m_destination);
+        EXPECT_EQ(rows[r][4], typed);
     }
 
     // Its run: no error, every file in place once.
