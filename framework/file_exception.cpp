@@ -20,7 +20,9 @@ std::wstring WideMessage(const CFileException& error) {
 
 } // namespace
 
-CString CFileException::GetErrorMessage() const { return ProgramText(WideMessage(*this).c_str()); }
+CString CFileException::GetErrorMessage() const {
+    return ProgramText(WideMessage(*this).c_str());
+}
 
 void CFileException::ThrowOsError(DWORD osError, const char* fileName) {
     throw CFileException(osError, fileName);

@@ -11,7 +11,8 @@ int CListCtrl::InsertColumn(int column, const char* heading, int format, int wid
     info.cx = width;
     info.pszText = text.data();
     info.iSubItem = column;
-    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info)));
+    return static_cast<int>(
+        SendMessage(LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info)));
 }
 
 int CListCtrl::InsertItem(int row, const char* text) {

@@ -27,14 +27,13 @@ int SystemAnsiToWide(const char* ansi, size_t bytes, wchar_t* wide, size_t room)
     if (static_cast<size_t>(needed) >= room) {
         return kNoRoom;
     }
-    const int chars = ::MultiByteToWideChar(page, flags.toWide, ansi, static_cast<int>(bytes),
-                                            wide, needed);
+    const int chars =
+        ::MultiByteToWideChar(page, flags.toWide, ansi, static_cast<int>(bytes), wide, needed);
     std::string back(bytes * 2 + 2, '\0');
     BOOL usedDefault = FALSE;
-    const int backBytes =
-        ::WideCharToMultiByte(page, flags.toBytes, wide, chars, back.data(),
-                              static_cast<int>(back.size()), nullptr,
-                              flags.askDefault ? &usedDefault : nullptr);
+    const int backBytes = ::WideCharToMultiByte(page, flags.toBytes, wide, chars, back.data(),
+                                                static_cast<int>(back.size()), nullptr,
+                                                flags.askDefault ? &usedDefault : nullptr);
     if (chars != needed || usedDefault || backBytes != static_cast<int>(bytes) ||
         memcmp(back.data(), ansi, bytes) != 0) {
         return kNotDefined;
