@@ -319,3 +319,43 @@ TEST_F(CodePageTest, BrowserTakesOnlyFoldersCodePage932CanWrite) {
         EXPECT_EQ(ControlText(Window(), IDC_DESTINATION), visible.path + "\\" + c.ansi);
     }
 }
+
+// An ANSI drop holds the sender's system code page, as DragQueryFileW reads it: its names are
+// taken in that code page and kept in 932 when 932 can write them.
+TEST_F(CodePageTest, AnsiDropIsReadInTheSystemCodePage) {
+    struct Case {
+        UINT page;
+        const char* dropped; // the name's bytes in that code page
+        const wchar_t* wide;
+        const char* kept; // its 932 form, or null when 932 cannot write it
+    };
+    const Case cases[] = {
+        {932, "\x83\x5C.txt", L"\u30bd.txt", "ソ.txt"},
+        {936, "\xB1\xED.txt", L"\u8868.txt", "表.txt"},
+        {1252, "caf\xE9.txt", L"caf\u00e9.txt", nullptr},
+    };
+    const UINT page = GetACP();
+    const Case* found = nullptr;
+    for (const Case& c : cases) {
+        found = c.page == page ? &c : found;
+    }
+    if (found == nullptr) {
+        GTEST_SKIP() << "no case for code page " << page;
+    }
+    WriteWideFile(Wide(m_files.Path()) + L"\\" + found->wide, "abc");
+    Open();
+    SetDestination(m_files / "out");
+    PostAnsiDrop(Window(), {m_files / found->dropped});
+    if (found->kept == nullptr) {
+        char line[128];
+        snprintf(line, sizeof line, kNotAnsiLine, 1);
+        ExpectBox(kNotAnsiCaption, std::string(kLeftOutFace) + line);
+        Sync();
+        EXPECT_EQ(m_dialog->m_items.Count(), 0);
+        return;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_dialog->m_items.Count() == 1; }));
+    Sync();
+    EXPECT_EQ(Rows()[0][0], found->kept);
+    EXPECT_STREQ(m_dialog->m_items.At(0)->Source(), (m_files / found->kept).c_str());
+}
