@@ -33,6 +33,17 @@ std::wstring ShownText(const char* text) {
 }
 
 void ShownTextInto(const char* text, size_t bytes, wchar_t* out, size_t room) {
+    if (bytes == 0 || room == 1) { // a room of 0 units would ask for the size instead
+        out[0] = L'\0';
+        return;
+    }
+    // Straight into the buffer when it fits, which is the rule: no memory is asked for.
+    const int direct = ::MultiByteToWideChar(kNameCodePage, 0, text, static_cast<int>(bytes), out,
+                                             static_cast<int>(room - 1));
+    if (direct > 0) {
+        out[direct] = L'\0';
+        return;
+    }
     // Every character of the code page is one UTF-16 unit, so a cut of the wide text falls
     // between characters; no character takes less than one byte.
     wchar_t local[1100];
@@ -42,10 +53,8 @@ void ShownTextInto(const char* text, size_t bytes, wchar_t* out, size_t room) {
         spill.resize(bytes);
         wide = spill.data();
     }
-    const int chars = bytes == 0
-                          ? 0
-                          : ::MultiByteToWideChar(kNameCodePage, 0, text, static_cast<int>(bytes),
-                                                  wide, static_cast<int>(bytes));
+    const int chars = ::MultiByteToWideChar(kNameCodePage, 0, text, static_cast<int>(bytes), wide,
+                                            static_cast<int>(bytes));
     const size_t kept = chars > 0 ? std::min(static_cast<size_t>(chars), room - 1) : 0;
     memcpy(out, wide, kept * sizeof(wchar_t));
     out[kept] = L'\0';
@@ -77,5 +86,10 @@ BOOL SetShownWindowText(HWND window, const char* text) {
 }
 
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    return ::MessageBoxW(owner, ShownText(text).c_str(), ShownText(caption).c_str(), type);
+    // On the stack: a box may be the one that says memory ran out.
+    wchar_t wideText[2048];
+    wchar_t wideCaption[256];
+    ShownTextInto(text, strlen(text), wideText, std::size(wideText));
+    ShownTextInto(caption, strlen(caption), wideCaption, std::size(wideCaption));
+    return ::MessageBoxW(owner, wideText, wideCaption, type);
 }

@@ -30,5 +30,5 @@ bool ExactWindowText(HWND window, std::string& exact);
 // SetWindowTextW with the text converted.
 BOOL SetShownWindowText(HWND window, const char* text);
 
-// MessageBoxW with the text and caption converted.
+// MessageBoxW with the text and caption converted (cut at 2047 and 255 characters).
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
