@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "framework/win32.h"
@@ -14,11 +15,29 @@
 
 namespace {
 
+// Windows of the test programs that run meanwhile look the same: the program is told by its
+// file name.
+bool OfTheProgram(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (handle == nullptr) {
+        return false;
+    }
+    wchar_t image[MAX_PATH] = L"";
+    DWORD length = MAX_PATH;
+    const bool named = QueryFullProcessImageNameW(handle, 0, image, &length) != FALSE;
+    CloseHandle(handle);
+    const wchar_t* slash = wcsrchr(image, L'\\');
+    return named && _wcsicmp(slash != nullptr ? slash + 1 : image, L"aogame.exe") == 0;
+}
+
 BOOL CALLBACK Look(HWND window, LPARAM found) {
     char windowClass[16] = "";
     GetClassNameA(window, windowClass, sizeof windowClass);
     if (strcmp(windowClass, "#32770") == 0 && GetWindow(window, GW_OWNER) == nullptr &&
-        GetDlgItem(window, IDC_QUEUE_LIST) != nullptr && IsWindowVisible(window)) {
+        GetDlgItem(window, IDC_QUEUE_LIST) != nullptr && IsWindowVisible(window) &&
+        OfTheProgram(window)) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }
