@@ -57,7 +57,8 @@ class CodePageTest : public MainWindowTest {};
 std::string BoxTexts() {
     std::string texts;
     for (const HWND box : MessageBoxes(nullptr, 0)) {
-        texts += "[" + WindowText(box) + ": " + MessageBoxText(box) + "]";
+        texts.append("[").append(WindowText(box)).append(": ").append(MessageBoxText(box));
+        texts.append("]");
     }
     return texts;
 }
@@ -288,7 +289,13 @@ bool PickInBrowser(HWND window, const std::wstring& folder, const std::wstring& 
 TEST_F(CodePageTest, BrowserTakesOnlyFoldersCodePage932CanWrite) {
     // The browser lists no hidden folders, and the temp folder lies below one.
     struct VisibleFolder {
-        std::string path = "C:\\aogame-cp-" + std::to_string(GetCurrentProcessId());
+        std::string path = Unique();
+        static std::string Unique() {
+            char name[64];
+            snprintf(name, sizeof name, "C:\\aogame-cp-%u-%lu-%lu", GetACP(), GetCurrentProcessId(),
+                     GetTickCount());
+            return name;
+        }
         ~VisibleFolder() { RemoveTree(path); }
     } visible;
     MakeFolders(visible.path);
@@ -299,7 +306,9 @@ TEST_F(CodePageTest, BrowserTakesOnlyFoldersCodePage932CanWrite) {
     for (const FolderCase& c : kFolderCases) {
         SCOPED_TRACE(Narrow(c.leaf));
         const std::wstring folder = Wide(visible.path) + L"\\" + c.leaf;
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS)
+            << "cannot make the folder: error " << GetLastError();
         const std::string before = std::string(m_dialog->m_destination);
         bool picked = false;
         // This browser's own tree walk now and then misses a path for the life of one window.
