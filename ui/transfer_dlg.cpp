@@ -4,14 +4,19 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
 
 #include <shlobj.h>
 
+#include "framework/ansi_name.h"
+#include "framework/dpi_scale.h"
+#include "framework/drop_filter.h"
 #include "framework/file.h"
 #include "framework/file_exception.h"
 #include "framework/memory_reserve.h"
 #include "framework/message_pump.h"
 #include "framework/scoped_handles.h"
+#include "framework/shown_text.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
@@ -40,7 +45,7 @@ constexpr DWORD kSessionWorkerWaitMs = 2000;
 struct ColumnSpec {
     const char* header;
     int format;
-    int width;
+    int width; // pixels at 96 DPI
 };
 
 constexpr ColumnSpec kColumns[] = {
@@ -85,7 +90,7 @@ BOOL CALLBACK CloseBox(HWND window, LPARAM) {
 // Opens the folder browser on the folder in the buffer it was given.
 int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED && data != 0) {
-        ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+        ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     }
     return 0;
 }
@@ -94,14 +99,14 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
 
 CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
-      m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       m_executeButton(*this, IDC_EXECUTE),
       m_run(m_items, reporter != nullptr ? *reporter : m_errorBoxes, m_executeButton) {}
 
 CTransferDlg::~CTransferDlg() = default;
 
 void CTransferDlg::DoDataExchange(CDataExchange* exchange) {
-    DDX_Text(exchange, IDC_DESTINATION, m_destination);
+    DDX_ExactText(exchange, IDC_DESTINATION, m_destination, m_destinationExact);
     DDX_Control(exchange, IDC_QUEUE_LIST, m_list);
     DDX_Check(exchange, IDC_COPY, m_copyFlag);
     DDX_Control(exchange, IDC_PROGRESS, m_progress);
@@ -117,7 +122,7 @@ BEGIN_MESSAGE_MAP(CTransferDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDC_SHRINK, OnShrink)
     ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUEUE_LIST, OnListGetDispInfo)
     ON_WM_QUERYENDSESSION()
     ON_WM_ENDSESSION()
 END_MESSAGE_MAP()
@@ -127,16 +132,18 @@ BOOL CTransferDlg::OnInitDialog() {
 
     const HMENU systemMenu = GetSystemMenu(FALSE);
     if (systemMenu != nullptr) {
-        char aboutText[256] = "";
-        ::LoadStringA(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutText, sizeof aboutText);
-        if (aboutText[0] != '\0') {
-            ::AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-            ::AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        wchar_t aboutText[256] = L"";
+        ::LoadStringW(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutText,
+                      static_cast<int>(std::size(aboutText)));
+        if (aboutText[0] != L'\0') {
+            ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    LetDropsThrough(m_hWnd);
 
     m_run.SetIdle();
 
@@ -145,11 +152,11 @@ BOOL CTransferDlg::OnInitDialog() {
     m_progress.SetRange32(0, 1);
     m_progress.SetPos(0);
 
-    ::SendMessageA(GetDlgItem(IDC_DESTINATION), EM_LIMITTEXT, kDestinationLimit, 0);
+    ::SendMessageW(GetDlgItem(IDC_DESTINATION), EM_LIMITTEXT, kDestinationLimit, 0);
 
     for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
         m_list.InsertColumn(column, kColumns[column].header, kColumns[column].format,
-                            kColumns[column].width);
+                            ScaleForDpi(kColumns[column].width));
     }
 
     // The first program of this folder keeps its init.dat; another one works on without it.
@@ -366,7 +373,7 @@ void CTransferDlg::OnPaint() {
 HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CTransferDlg::OnDropFiles(HDROP drop) {
-    IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
+    IntakeWindow window{*this, m_destination, m_destinationExact, m_copyFlag, Queue()};
     bool passOn = false;
     std::optional<CFileException> fileError;
     {
@@ -393,21 +400,30 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 }
 
 void CTransferDlg::OnBrowse() {
-    char folder[sizeof(TransferItem::destination)];
-    CopyIntoField(folder, m_destination); // a cut never splits a double-byte character
+    // Read in the wide form: the ANSI one is a best fit ("café" gives "cafe", "a¥b" "a\b"),
+    // another folder.
+    const std::wstring current = ShownText(m_destination);
+    const std::wstring title = ShownText(kBrowseTitle);
+    wchar_t folder[MAX_PATH] = L"";
 
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
     browse.hwndOwner = m_hWnd;
     browse.pidlRoot = nullptr;
     browse.pszDisplayName = folder;
-    browse.lpszTitle = kBrowseTitle;
+    browse.lpszTitle = title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowseCallbackProc;
-    browse.lParam = reinterpret_cast<LPARAM>(folder);
-    const LPITEMIDLIST picked = ::SHBrowseForFolderA(&browse);
+    browse.lParam = current.empty() ? 0 : reinterpret_cast<LPARAM>(current.c_str());
+    const LPITEMIDLIST picked = ::SHBrowseForFolderW(&browse);
     if (picked != nullptr) {
-        if (::SHGetPathFromIDListA(picked, folder)) {
-            m_destination = folder;
+        if (::SHGetPathFromIDListW(picked, folder)) {
+            std::string exact;
+            if (ToExactAnsi(folder, exact)) {
+                m_destination = exact.c_str();
+                m_destinationExact = true;
+            } else {
+                ShowDestinationNotAnsi(m_hWnd);
+            }
         }
         ::CoTaskMemFree(picked);
     }
@@ -435,7 +451,7 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     }
     if (!m_sessionEnding && m_run.TakeEnded()) {
         m_refresh.RefreshAllRows(queue);
-        ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
+        ShowMessageBox(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
         m_refresh.RefreshRunRows(queue, m_run.CurrentIndex());
     }
@@ -481,6 +497,6 @@ void CTransferDlg::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
     QueueView view = Queue();
     // The row a worker is on changes until the next tick takes it.
     const int32_t busyRow = m_run.WorkerActive() ? m_run.CurrentIndex() : -1;
-    m_refresh.AnswerRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header), busyRow);
+    m_refresh.AnswerRowText(view, reinterpret_cast<NMLVDISPINFOW*>(header), busyRow);
     *result = 0;
 }

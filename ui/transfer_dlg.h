@@ -29,6 +29,7 @@ public:
 
     HICON m_hIcon;
     CString m_destination;
+    bool m_destinationExact = true; // false: the box holds a folder 932 cannot write
     CListCtrl m_list;
     TransferList m_items;  // holds the count
     int m_copyFlag = 0;    // 1 = copy, 0 = move
