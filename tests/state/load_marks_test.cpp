@@ -116,7 +116,8 @@ TEST_F(StateFolderTest, FinishedCopiesAreComparedWithTheirSourcesAtTheLoad) {
     std::vector<const RecheckCase*> expected;
     for (size_t i = 0; i < std::size(kRechecked); ++i) {
         const RecheckCase& recheck = kRechecked[i];
-        const std::string name = "c" + std::to_string(i);
+        std::string name = "c";
+        name += std::to_string(i); // "c" + to_string trips a false -Wrestrict in GCC 12
         const std::string source = folder / ("src-" + name);
         if (recheck.sourceThere) {
             WriteFileBytes(source, bytes);
