@@ -72,17 +72,6 @@ void PrintTo(const KillCase& kill, std::ostream* out) {
     *out << kill.name;
 }
 
-// The run's errors, counted.
-class CountingReporter : public TransferReporter {
-public:
-    void CopyFailed(const TransferItem& item) override { Note(item); }
-    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
-    std::vector<std::string> failed;
-
-private:
-    void Note(const TransferItem& item) { failed.push_back(item.name); }
-};
-
 class KillAndRestartTest : public MainWindowTest, public ::testing::WithParamInterface<KillCase> {
 protected:
     std::string Source(int i) const { return m_files / FileName(i); }
