@@ -82,8 +82,8 @@ private:
         ASSERT_TRUE(CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0,
                                    nullptr, nullptr, &startup, &process))
             << "cannot start " << command << ": " << GetLastError();
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        // Wine hands back no real handles for a host program: what `process` holds may be the
+        // value of a handle of ours, so nothing is closed (see RunShell).
     }
 
     std::vector<std::string> m_links;

@@ -27,8 +27,8 @@ int RunShell(const std::string& command) {
                         &startup, &process)) {
         return -1;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Nor does Wine hand back real handles for a Linux program: what it leaves in `process`
+    // may be the value of a handle of ours (seen: the named objects' folder), never closed here.
     const std::string statusFile = "Z:\\tmp\\" + name;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kPatientMs) {
