@@ -4,6 +4,9 @@
 //
 //   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT   every file below SOURCE_ROOT, copy mode
 //   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
+//   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT N ours-copy with N threads each taking
+//                                                      the next file, as a run with helpers
+//                                                      copies small files
 //   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
 //   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
 //   bench_transfer stop-half   SOURCE_FILE TARGET_FILE a restartable copy stopped at half;
@@ -11,9 +14,12 @@
 //   bench_transfer resume      SOURCE_FILE TARGET_FILE a restartable copy, as the next attempt
 //                                                      after a stop; prints the seconds and
 //                                                      the byte its first report started at
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/win32.h"
@@ -132,10 +138,35 @@ int RestartableCopy(const std::string& mode, const char* source, const char* tar
 
 } // namespace
 
+// Every thread takes the next item and carries it out with a folder cache of its own.
+int CopyOnThreads(std::vector<TransferItem>& items, int threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            BOOL cancel = 0;
+            KnownFolders known;
+            SilentReporter reporter;
+            RunContext run{cancel, known, reporter};
+            for (size_t i = next++; i < items.size(); i = next++) {
+                if (!TransferOne(items[i], run)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    return failures.load();
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    const int threads = argc == 5 ? atoi(argv[4]) : 1;
+    if ((argc != 4 && argc != 5) || threads < 1) {
         fprintf(stderr, "usage: bench_transfer "
-                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST\n");
+                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -174,9 +205,13 @@ int main(int argc, char** argv) {
         SilentReporter reporter;
         RunContext run{cancel, known, reporter};
         const double start = Now();
-        for (TransferItem& item : items) {
-            if (!TransferOne(item, run)) {
-                ++failures;
+        if (threads > 1) {
+            failures = CopyOnThreads(items, threads);
+        } else {
+            for (TransferItem& item : items) {
+                if (!TransferOne(item, run)) {
+                    ++failures;
+                }
             }
         }
         seconds = Now() - start;
