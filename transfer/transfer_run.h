@@ -9,6 +9,7 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
+#include "transfer/ahead_copies.h"
 #include "transfer/item_journal.h"
 #include "transfer/known_folders.h"
 #include "transfer/run_observer.h"
@@ -33,6 +34,9 @@ public:
     // Where the workers from now on record each item's steps; none when null. Set while no
     // worker runs.
     void SetJournal(ItemJournal* journal);
+    // How many helpers copy small files ahead of the worker (0: the worker alone). Set while
+    // no worker runs.
+    void SetHelpers(int helpers) { m_helpers = helpers; }
 
     // Execute pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
@@ -66,6 +70,8 @@ private:
     static UINT __cdecl TransferWorker(LPVOID run);
     void Start();
     void Work();
+    // False when the worker passes over the item: finished, or its target another's.
+    bool CarryOutHere(const QueuedItem& entry);
     void SetCancel(BOOL value);
     // Returns false when the thread was told to quit meanwhile (posted again for the outer
     // loop).
@@ -76,6 +82,7 @@ private:
     TransferReporter& m_reporter;
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
+    int m_helpers = AheadCopies::kDefaultHelpers; // the same
     KnownFolders m_folders; // worker only
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref

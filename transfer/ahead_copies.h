@@ -1,0 +1,99 @@
+// AheadCopies: while a run's worker carries out a small file, the small files that follow it in
+// the queue are carried out on helper threads, because a small file's cost is waiting (on the
+// file system's metadata, and under Wine on its server), not bandwidth. What the run shows
+// stays the worker's walk in queue order:
+// - the worker takes each item ahead when it reaches it, waiting for it if it is still going;
+// - a helper shows no error: an item that failed ahead is carried out again by the worker once
+//   every copy in flight has settled, so the first failure in queue order is reported, with
+//   the free-space check and the copy's own error as they come when the item is on its own;
+// - the run's cancel flag stops every copy in flight;
+// - only items that cannot meet another in flight go ahead: small, unfinished, no other queued
+//   item with their target (twins go in order on the worker), and no source inside another's
+//   destination folder. The first item that does not qualify, a big file among them, ends the
+//   look-ahead until the worker has passed it.
+// Threads: the worker calls every method; helpers take waiting items and settle them. One
+// lock guards the window of items ahead and their states.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/win32.h"
+#include "transfer/item_journal.h"
+#include "transfer/transfer_list.h"
+#include "transfer/transfer_one.h"
+#include "transfer/transfer_reporter.h"
+
+class AheadCopies {
+public:
+    // Files up to this size go ahead.
+    static constexpr uint32_t kSmallFile = 1u << 20;
+    // Helpers chosen from bench_transfer's unpinned small-file figure (8 threads gained most).
+    static constexpr int kDefaultHelpers = 8;
+
+    AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& reporter,
+                ItemJournal* journal, int helpers = kDefaultHelpers);
+    ~AheadCopies(); // settles what is in flight, drops what waits, joins the helpers
+    AheadCopies(const AheadCopies&) = delete;
+    AheadCopies& operator=(const AheadCopies&) = delete;
+
+    // The worker is at `current` (index `cursor`) and is about to carry it out or take it:
+    // hands the following items that qualify to the helpers. Throws std::bad_alloc.
+    void LookAhead(const QueuedItem& current, int32_t cursor);
+
+    // True while `entry` has been handed ahead and not taken yet.
+    bool Holds(const QueuedItem& entry);
+
+    enum class Taken {
+        kNotAhead,  // not handed ahead, or not started yet: the worker carries it out itself
+        kSettled,   // carried out, stopped or failed without a report (outcome says which)
+        kFailedAhead, // failed on a helper; the worker must carry it out again on its own
+    };
+    struct Result {
+        Taken taken = Taken::kNotAhead;
+        TransferOutcome outcome = TransferOutcome::kCarriedOut;
+    };
+    // The worker has reached `entry`: its result once it has settled. Items handed ahead before
+    // it and not reached were removed from the queue meanwhile; they are settled and dropped.
+    Result Take(const QueuedItem& entry);
+
+    // Drops every item not started yet and waits until those in flight have settled.
+    void Settle();
+
+private:
+    enum class State { kWaiting, kGoing, kSettled };
+    struct Slot {
+        ItemRef entry;
+        std::string destination; // resolved, for the look-ahead's checks
+        State state = State::kWaiting;
+        bool failed = false; // a failure whose report is left to the worker
+        TransferOutcome outcome = TransferOutcome::kCarriedOut;
+    };
+
+    bool Independent(const QueuedItem& item, const std::string& destination) const;
+    void StartHelpers();
+    void Help();
+    void CarryOut(Slot& slot, KnownFolders& folders);
+
+    TransferList& m_items;
+    BOOL& m_cancel;
+    TransferReporter& m_reporter;
+    ItemJournal* m_journal;
+    const size_t m_helperCount;
+    const size_t m_window; // items ahead at most, waiting or going
+
+    // The item the worker is on, for the checks (worker only).
+    std::string m_currentDestination;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Slot>> m_ahead; // in queue order
+    bool m_quit = false;
+    std::vector<std::thread> m_helpers; // worker only
+};
