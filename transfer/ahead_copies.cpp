@@ -1,6 +1,7 @@
 #include "transfer/ahead_copies.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "framework/system_path.h"
@@ -9,7 +10,7 @@
 namespace {
 
 // Entries looked at past the worker's for each look-ahead: the window and a few finished ones.
-constexpr int kLookedAt = 32;
+constexpr int kLookedAt = 48;
 
 bool Small(const QueuedItem& item) {
     return static_cast<uint32_t>(item.Size()) <= AheadCopies::kSmallFile;
@@ -78,7 +79,7 @@ private:
 AheadCopies::AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& reporter,
                          ItemJournal* journal, int helpers)
     : m_items(items), m_cancel(cancel), m_reporter(reporter), m_journal(journal),
-      m_helperCount(static_cast<size_t>(std::max(helpers, 0))), m_window(2 * m_helperCount) {}
+      m_helperCount(static_cast<size_t>(std::max(helpers, 0))), m_window(4 * m_helperCount) {}
 
 AheadCopies::~AheadCopies() {
     try {
@@ -87,7 +88,7 @@ AheadCopies::~AheadCopies() {
             std::lock_guard<std::mutex> guard(m_lock);
             m_quit = true;
         }
-        m_changed.notify_all();
+        m_work.notify_all();
     } catch (...) {
         // A lock that cannot be taken; the helpers are joined all the same.
     }
@@ -98,7 +99,7 @@ AheadCopies::~AheadCopies() {
 
 void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
     if (m_helperCount == 0 || cursor < 0 || !Small(current) ||
-        !ResolveTypedPath(current.Destination(), m_currentDestination)) {
+        !Resolve(current.Destination(), m_currentDestination)) {
         return;
     }
     if (m_ahead.size() >= m_window) {
@@ -111,7 +112,7 @@ void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
         held.AddRef(); // adopted below; the reserve keeps the push from throwing
         following.emplace_back(&held);
     });
-    bool added = false;
+    int added = 0;
     for (const ItemRef& entry : following) {
         if (m_ahead.size() >= m_window) {
             break;
@@ -124,7 +125,7 @@ void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
         }
         std::string destination;
         if (!Small(*entry) || m_items.TargetShared(*entry) ||
-            !ResolveTypedPath(entry->Destination(), destination) ||
+            !Resolve(entry->Destination(), destination) ||
             !Apart(*entry, destination, current, m_currentDestination)) {
             break;
         }
@@ -141,12 +142,27 @@ void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_ahead.push_back(std::move(slot));
         }
-        added = true;
+        ++added;
     }
-    if (added) {
+    if (added > 0) {
         StartHelpers();
-        m_changed.notify_all();
+        for (int i = 0; i < added; ++i) {
+            m_work.notify_one();
+        }
     }
+}
+
+bool AheadCopies::Resolve(const char* typed, std::string& resolved) {
+    if (!m_lastKnown || m_lastTyped != typed) {
+        m_lastKnown = false;
+        if (!ResolveTypedPath(typed, m_lastResolved)) {
+            return false;
+        }
+        m_lastTyped = typed;
+        m_lastKnown = true;
+    }
+    resolved = m_lastResolved;
+    return true;
 }
 
 bool AheadCopies::Holds(const QueuedItem& entry) {
@@ -165,13 +181,13 @@ AheadCopies::Result AheadCopies::Take(const QueuedItem& entry) {
     // The worker walks the queue in order, so items ahead of this one were removed from it.
     while (&*m_ahead.front()->entry != &entry) {
         Slot& removed = *m_ahead.front();
-        m_changed.wait(lock, [&] { return removed.state != State::kGoing; });
+        WaitAsWorker(lock, [&] { return removed.state != State::kGoing; });
         m_ahead.pop_front();
     }
     Slot& slot = *m_ahead.front();
     Result result;
     if (slot.state != State::kWaiting) {
-        m_changed.wait(lock, [&] { return slot.state == State::kSettled; });
+        WaitAsWorker(lock, [&] { return slot.state == State::kSettled; });
         result.taken = slot.failed ? Taken::kFailedAhead : Taken::kSettled;
         result.outcome = slot.outcome;
     }
@@ -185,11 +201,38 @@ void AheadCopies::Settle() {
     m_ahead.erase(std::remove_if(m_ahead.begin(), m_ahead.end(),
                                  [](const auto& slot) { return slot->state == State::kWaiting; }),
                   m_ahead.end());
-    m_changed.wait(lock, [&] {
+    WaitAsWorker(lock, [&] {
         return std::none_of(m_ahead.begin(), m_ahead.end(),
                             [](const auto& slot) { return slot->state == State::kGoing; });
     });
     m_ahead.clear();
+}
+
+template <typename Done> void AheadCopies::WaitAsWorker(std::unique_lock<std::mutex>& lock, Done done) {
+    m_workerWaits = true;
+    m_settled.wait(lock, done);
+    m_workerWaits = false;
+}
+
+TransferOutcome AheadCopies::CarryOutBeside(QueuedItem& entry, KnownFolders& folders) {
+    bool beside = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        beside = !m_ahead.empty();
+    }
+    if (beside) {
+        HeldReports held(m_reporter);
+        const TransferOutcome outcome = CarryOutQueued(entry, m_cancel, folders, held, m_journal);
+        if (!held.failed) {
+            return outcome;
+        }
+        Settle();
+    }
+    return CarryOutQueued(entry, m_cancel, folders, m_reporter, m_journal);
+}
+
+bool AheadCopies::Stopped() const {
+    return std::atomic_ref<BOOL>(m_cancel).load() != 0;
 }
 
 void AheadCopies::StartHelpers() {
@@ -213,12 +256,13 @@ void AheadCopies::Help() {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             Slot* slot = nullptr;
-            m_changed.wait(lock, [&] {
+            m_work.wait(lock, [&] {
                 const auto waiting =
                     std::find_if(m_ahead.begin(), m_ahead.end(),
                                  [](const auto& each) { return each->state == State::kWaiting; });
                 slot = waiting == m_ahead.end() ? nullptr : waiting->get();
-                return m_quit || slot != nullptr;
+                // After a Stop nothing more is started: a rename would not stop.
+                return m_quit || (slot != nullptr && !Stopped());
             });
             if (m_quit) {
                 return;
@@ -228,7 +272,9 @@ void AheadCopies::Help() {
             CarryOut(*slot, folders);
             lock.lock();
             slot->state = State::kSettled;
-            m_changed.notify_all();
+            if (m_workerWaits) {
+                m_settled.notify_one();
+            }
         }
     } catch (...) {
         // Only a lock can throw here, and std::mutex throws only when it is misused.

@@ -3,9 +3,10 @@
 // file system's metadata, and under Wine on its server), not bandwidth. What the run shows
 // stays the worker's walk in queue order:
 // - the worker takes each item ahead when it reaches it, waiting for it if it is still going;
-// - a helper shows no error: an item that failed ahead is carried out again by the worker once
-//   every copy in flight has settled, so the first failure in queue order is reported, with
-//   the free-space check and the copy's own error as they come when the item is on its own;
+// - no error is shown while copies go beside it: an item that failed ahead, or the worker's
+//   own, is carried out again by the worker once every copy in flight has settled, so the
+//   first failure in queue order is reported, with the free-space check and the copy's own
+//   error as they come when the item is on its own;
 // - the run's cancel flag stops every copy in flight;
 // - only items that cannot meet another in flight go ahead: small, unfinished, no other queued
 //   item with their target (twins go in order on the worker), and no source inside another's
@@ -66,6 +67,11 @@ public:
     // Drops every item not started yet and waits until those in flight have settled.
     void Settle();
 
+    // The worker carries out `entry` itself: while items ahead are in flight beside it, a
+    // failure is not reported at once but met again with the item on its own, as a failure
+    // ahead is, so what it reports never stems from a copy beside it.
+    TransferOutcome CarryOutBeside(QueuedItem& entry, KnownFolders& folders);
+
 private:
     enum class State { kWaiting, kGoing, kSettled };
     struct Slot {
@@ -76,7 +82,11 @@ private:
         TransferOutcome outcome = TransferOutcome::kCarriedOut;
     };
 
-    bool Independent(const QueuedItem& item, const std::string& destination) const;
+    // ResolveTypedPath, kept for the last text: a drop's items share their destination.
+    bool Resolve(const char* typed, std::string& resolved);
+    // The worker's wait, under the lock, until `done` holds.
+    template <typename Done> void WaitAsWorker(std::unique_lock<std::mutex>& lock, Done done);
+    bool Stopped() const; // the run's cancel flag is set
     void StartHelpers();
     void Help();
     void CarryOut(Slot& slot, KnownFolders& folders);
@@ -88,11 +98,18 @@ private:
     const size_t m_helperCount;
     const size_t m_window; // items ahead at most, waiting or going
 
-    // The item the worker is on, for the checks (worker only).
+    // Worker only: the destination of the item it is on, resolved, and the last resolution.
     std::string m_currentDestination;
+    std::string m_lastTyped;
+    std::string m_lastResolved;
+    bool m_lastKnown = false;
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    // Each wake is a call to the system (under Wine, to its server), so a helper is woken per
+    // item handed ahead, and the worker only when it waits for a settled item.
+    std::condition_variable m_work;    // helpers wait here for an item
+    std::condition_variable m_settled; // the worker waits here
+    bool m_workerWaits = false;
     std::deque<std::unique_ptr<Slot>> m_ahead; // in queue order
     bool m_quit = false;
     std::vector<std::thread> m_helpers; // worker only

@@ -24,7 +24,6 @@
 #include "framework/message_pump.h"
 #include "framework/test_hooks.h"
 #include "transfer/ahead_copies.h"
-#include "transfer/queued_carry_out.h"
 
 
 TransferRun::TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer)
@@ -183,7 +182,7 @@ void TransferRun::Work() {
                 continue;
             }
             test_hooks::Reach(test_hooks::Place::kRunStep);
-            outcome = CarryOutQueued(*entry, m_cancel, m_folders, m_reporter, m_journal);
+            outcome = ahead.CarryOutBeside(*entry, m_folders);
         }
         if (outcome == TransferOutcome::kFailed) {
             m_running.store(0);
