@@ -5,8 +5,10 @@
 //   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT   every file below SOURCE_ROOT, copy mode
 //   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
 //   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT N ours-copy with N threads each taking
-//                                                      the next file, as a run with helpers
-//                                                      copies small files
+//                                                      the next file
+//   bench_transfer run-copy    SOURCE_ROOT DEST_ROOT N the run itself over a queue of the
+//                                                      files, copy mode, with N helpers
+//                                                      copying small files ahead (0: none)
 //   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
 //   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
 //   bench_transfer stop-half   SOURCE_FILE TARGET_FILE a restartable copy stopped at half;
@@ -26,6 +28,7 @@
 #include "transfer/copy_file.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_one.h"
+#include "transfer/transfer_run.h"
 
 namespace {
 
@@ -162,9 +165,36 @@ int CopyOnThreads(std::vector<TransferItem>& items, int threads) {
     return failures.load();
 }
 
+class QuietObserver : public RunObserver {
+public:
+    void RunStarted() override {}
+    void RunStopped() override {}
+    void RunEnded() override {}
+};
+
+// The run's worker, and its helpers, over a queue of the items, as Execute starts it.
+int RunQueue(const std::vector<TransferItem>& items, int helpers) {
+    TransferList queue;
+    for (const TransferItem& item : items) {
+        queue.Append(item);
+    }
+    SilentReporter reporter;
+    QuietObserver observer;
+    TransferRun run(queue, reporter, observer);
+    run.SetIdle();
+    run.SetHelpers(helpers);
+    run.ExecutePressed();
+    run.WaitForWorker();
+    int failures = 0;
+    for (int i = 0; i < queue.Count(); ++i) {
+        failures += IsFinished(*queue.At(i)) ? 0 : 1;
+    }
+    return failures;
+}
+
 int main(int argc, char** argv) {
     const int threads = argc == 5 ? atoi(argv[4]) : 1;
-    if ((argc != 4 && argc != 5) || threads < 1) {
+    if ((argc != 4 && argc != 5) || threads < 0) {
         fprintf(stderr, "usage: bench_transfer "
                         "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST [N]\n");
         return 2;
@@ -193,7 +223,15 @@ int main(int argc, char** argv) {
 
     double seconds = 0;
     int failures = 0;
-    if (mode == "ours-copy" || mode == "ours-move") {
+    if (mode == "run-copy") {
+        std::vector<TransferItem> items;
+        for (const File& file : files) {
+            items.push_back(MakeItem(file, destination, kModeCopy));
+        }
+        const double start = Now();
+        failures = RunQueue(items, argc == 5 ? threads : 0);
+        seconds = Now() - start;
+    } else if (mode == "ours-copy" || mode == "ours-move") {
         std::vector<TransferItem> items;
         items.reserve(files.size());
         for (const File& file : files) {

@@ -131,18 +131,19 @@ unpin_wine
 u_ours=(); u_bare=(); u_cp=()
 tree_copy "$loose" u_ours u_bare u_cp
 
-# (f) the tree in copy mode, unpinned, with files carried out on several threads at once (each
-# thread takes the next file), against one thread: what copying small files ahead of the worker
-# could gain where users run the program. Rounds interleave the thread counts.
-par_threads="${BENCH_THREADS:-4 8}"
+# (f) the tree in copy mode, unpinned, through the run itself: the worker alone against the
+# worker with helpers copying small files ahead of it (BENCH_HELPERS, 8 as the program has);
+# rounds interleave the sides, and every copy is compared.
+par_threads="${BENCH_HELPERS:-8}"
 declare -A f_par=()
 f_one=()
 for _ in $(seq 1 "$loose"); do
-    fresh "$work/out"; f_one+=("$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")")")
+    fresh "$work/out"; f_one+=("$(ours run-copy "$(win "$work/tree")" "$(win "$work/out")" 0)")
+    diff -rq "$work/tree" "$work/out/tree" >/dev/null || { echo "(f) the run alone differs"; exit 1; }
     for n in $par_threads; do
         fresh "$work/out"
-        f_par[$n]+="$(ours ours-copy "$(win "$work/tree")" "$(win "$work/out")" "$n") "
-        diff -rq "$work/tree" "$work/out/tree" >/dev/null || { echo "(f) copy on $n threads differs"; exit 1; }
+        f_par[$n]+="$(ours run-copy "$(win "$work/tree")" "$(win "$work/out")" "$n") "
+        diff -rq "$work/tree" "$work/out/tree" >/dev/null || { echo "(f) the run with $n helpers differs"; exit 1; }
     done
 done
 
@@ -187,8 +188,8 @@ row "    unpinned, $loose each (reference)" "CopyFileA" - "${u_ours[@]}" -- "${u
 for n in $par_threads; do
     # shellcheck disable=SC2086
     awk -v n="$n" -v o="$(median "${f_one[@]}")" -v p="$(median ${f_par[$n]})" \
-        'BEGIN { printf "(f) 10,000 files, unpinned, %d thr  one %7.3f s  %d threads %7.3f s  gain %5.2f  building it needs >= 1.3\n",
-                 n, o, n, p, o / p }'
+        'BEGIN { printf "(f) 10,000 files, run, unpinned    alone %7.3f s  %d helpers %7.3f s  gain %5.2f  target >= 1.3\n",
+                 o, n, p, o / p }'
 done
 row "(c) 10,000 files, move, one cpu" "MoveFileA" 1.5 "${c_ours[@]}" -- "${c_bare[@]}"
 row "(d) 1 GiB stopped at half, resumed" "full copy" 0.6 "${d_resumed[@]}" -- "${d_full[@]}"
@@ -205,6 +206,6 @@ echo "             (b)  ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_c
 echo "             (b) unpinned: ours ${u_ours[*]} | CopyFileA ${u_bare[*]} | cp -r ${u_cp[*]}"
 echo "             (c)  ours ${c_ours[*]} | MoveFileA ${c_bare[*]}"
 for n in $par_threads; do
-    echo "             (f)  one thread ${f_one[*]} | $n threads ${f_par[$n]}"
+    echo "             (f)  alone ${f_one[*]} | $n helpers ${f_par[$n]}"
 done
 echo "             (d)  resumed ${d_resumed[*]} | full ${d_full[*]}"
