@@ -97,6 +97,13 @@ AheadCopies::~AheadCopies() {
     }
 }
 
+template <typename Done>
+void AheadCopies::WaitAsWorker(std::unique_lock<std::mutex>& lock, Done done) {
+    m_workerWaits = true;
+    m_settled.wait(lock, done);
+    m_workerWaits = false;
+}
+
 void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
     if (m_helperCount == 0 || cursor < 0 || !Small(current) ||
         !Resolve(current.Destination(), m_currentDestination)) {
@@ -117,9 +124,8 @@ void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
         if (m_ahead.size() >= m_window) {
             break;
         }
-        const bool ahead = std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& slot) {
-            return &*slot->entry == &*entry;
-        });
+        const bool ahead = std::any_of(m_ahead.begin(), m_ahead.end(),
+                                       [&](const auto& slot) { return &*slot->entry == &*entry; });
         if (ahead || &*entry == &current || IsFinished(*entry)) {
             continue;
         }
@@ -208,12 +214,6 @@ void AheadCopies::Settle() {
     m_ahead.clear();
 }
 
-template <typename Done> void AheadCopies::WaitAsWorker(std::unique_lock<std::mutex>& lock, Done done) {
-    m_workerWaits = true;
-    m_settled.wait(lock, done);
-    m_workerWaits = false;
-}
-
 TransferOutcome AheadCopies::CarryOutBeside(QueuedItem& entry, KnownFolders& folders) {
     bool beside = false;
     {
@@ -284,6 +284,12 @@ void AheadCopies::Help() {
 void AheadCopies::CarryOut(Slot& slot, KnownFolders& folders) {
     HeldReports held(m_reporter);
     try {
+        // A row deleted while it waited is not carried out; one that is still queued and could
+        // not be looked up is left to the worker.
+        if (!m_items.Queued(*slot.entry)) {
+            slot.failed = true;
+            return;
+        }
         slot.outcome = CarryOutQueued(*slot.entry, m_cancel, folders, held, m_journal);
     } catch (...) {
         held.failed = true; // the worker's own attempt meets the fault again and reports it

@@ -38,8 +38,8 @@ public:
     // Helpers chosen from bench_transfer's unpinned small-file figure (8 threads gained most).
     static constexpr int kDefaultHelpers = 8;
 
-    AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& reporter,
-                ItemJournal* journal, int helpers = kDefaultHelpers);
+    AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& reporter, ItemJournal* journal,
+                int helpers = kDefaultHelpers);
     ~AheadCopies(); // settles what is in flight, drops what waits, joins the helpers
     AheadCopies(const AheadCopies&) = delete;
     AheadCopies& operator=(const AheadCopies&) = delete;
@@ -52,8 +52,8 @@ public:
     bool Holds(const QueuedItem& entry);
 
     enum class Taken {
-        kNotAhead,  // not handed ahead, or not started yet: the worker carries it out itself
-        kSettled,   // carried out, stopped or failed without a report (outcome says which)
+        kNotAhead,    // not handed ahead, or not started yet: the worker carries it out itself
+        kSettled,     // carried out, stopped or failed without a report (outcome says which)
         kFailedAhead, // failed on a helper; the worker must carry it out again on its own
     };
     struct Result {

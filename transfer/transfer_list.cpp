@@ -160,6 +160,15 @@ bool TransferList::TargetShared(const QueuedItem& item) {
     return shared;
 }
 
+bool TransferList::Queued(const QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    IndexLoaded();
+    m_targets.SetKeyOf(item);
+    bool queued = false;
+    m_targets.ForEachWithKey([&](const QueuedItem& other) { queued = queued || &other == &item; });
+    return queued;
+}
+
 void TransferList::Remove(int index) {
     Entry removed;  // released after the lock, outside the guarded section
     std::lock_guard<std::mutex> guard(m_lock);

@@ -599,4 +599,33 @@ TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
     }
 }
 
+// A row deleted while its file waits ahead (every helper busy) is not carried out; the rest
+// of the run goes on.
+TEST_F(TransferRunTest, RowDeletedWhileWaitingAheadIsNotCarriedOut) {
+    constexpr int kFiles = 2 + AheadCopies::kDefaultHelpers + 2;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(std::to_string(i) + ".bin");
+        AddFile(names.back(), 4096);
+    }
+    // The worker's file and one for each helper.
+    StartGate starts(std::vector<std::string>(names.begin(),
+                                              names.begin() + 1 + AheadCopies::kDefaultHelpers));
+    GateStarts(starts);
+    Press();
+    ASSERT_TRUE(starts.WaitHeld(1 + AheadCopies::kDefaultHelpers));
+    const std::string deleted = names[kFiles - 2];
+    window.RunOnThread([&] { Items().Remove(kFiles - 2); });
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_FALSE(FileExists(temp / ("dest\\" + deleted)));
+    ASSERT_EQ(Items().Count(), kFiles - 1);
+    for (int i = 0; i < Items().Count(); ++i) {
+        const std::string name = Items().At(i)->Name();
+        EXPECT_TRUE(Finished(i)) << name;
+        EXPECT_TRUE(SameAsSource(name)) << name;
+    }
+}
+
 } // namespace
