@@ -6,9 +6,10 @@
 //   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
 //   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT N ours-copy with N threads each taking
 //                                                      the next file
-//   bench_transfer run-copy    SOURCE_ROOT DEST_ROOT N the run itself over a queue of the
+//   bench_transfer run-copy    SOURCE_ROOT DEST_ROOT [N] the run itself over a queue of the
 //                                                      files, copy mode, with N helpers
-//                                                      copying small files ahead (0: none)
+//                                                      copying small files ahead (0: none;
+//                                                      without N, as many as the program has)
 //   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
 //   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
 //   bench_transfer stop-half   SOURCE_FILE TARGET_FILE a restartable copy stopped at half;
@@ -182,7 +183,9 @@ int RunQueue(const std::vector<TransferItem>& items, int helpers) {
     QuietObserver observer;
     TransferRun run(queue, reporter, observer);
     run.SetIdle();
-    run.SetHelpers(helpers);
+    if (helpers >= 0) {
+        run.SetHelpers(helpers);
+    }
     run.ExecutePressed();
     run.WaitForWorker();
     int failures = 0;
@@ -229,7 +232,7 @@ int main(int argc, char** argv) {
             items.push_back(MakeItem(file, destination, kModeCopy));
         }
         const double start = Now();
-        failures = RunQueue(items, argc == 5 ? threads : 0);
+        failures = RunQueue(items, argc == 5 ? threads : -1);
         seconds = Now() - start;
     } else if (mode == "ours-copy" || mode == "ours-move") {
         std::vector<TransferItem> items;

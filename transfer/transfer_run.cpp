@@ -21,6 +21,7 @@
 
 #include <new>
 
+#include "framework/brief_poll.h"
 #include "framework/message_pump.h"
 #include "framework/test_hooks.h"
 #include "transfer/ahead_copies.h"
@@ -28,6 +29,7 @@
 
 TransferRun::TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer)
     : m_items(items), m_reporter(reporter), m_observer(observer),
+      m_helpers(HasOtherProcessors() ? AheadCopies::kDefaultHelpers : 0),
       m_workerDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     m_items.SetCursor(kNoRun);
 }

@@ -34,8 +34,9 @@ public:
     // Where the workers from now on record each item's steps; none when null. Set while no
     // worker runs.
     void SetJournal(ItemJournal* journal);
-    // How many helpers copy small files ahead of the worker (0: the worker alone). Set while
-    // no worker runs.
+    // How many helpers copy small files ahead of the worker (0: the worker alone); at first
+    // AheadCopies::kDefaultHelpers, or none for a process on one processor, where they only
+    // take turns with the worker and the system. Set while no worker runs.
     void SetHelpers(int helpers) { m_helpers = helpers; }
 
     // Execute pressed: Stop when running, otherwise start a worker (the caller
@@ -82,7 +83,7 @@ private:
     TransferReporter& m_reporter;
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
-    int m_helpers = AheadCopies::kDefaultHelpers; // the same
+    int m_helpers; // the same
     KnownFolders m_folders; // worker only
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref

@@ -473,6 +473,7 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
 // Small files go ahead of the worker on helpers; Stop stops every copy in flight at once and
 // leaves each item as a Stop leaves the worker's: unfinished, its source in place.
 TEST_F(TransferRunTest, StopStopsEveryCopyInFlight) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
     const std::vector<std::string> names = {"0.bin", "1.bin", "2.bin", "3.bin", "4.bin"};
     for (const std::string& name : names) {
         AddFile(name, 4096);
@@ -508,6 +509,7 @@ TEST_F(TransferRunTest, StopStopsEveryCopyInFlight) {
 // again once the others have settled, and its box is the run's one report. The first and the
 // later ones in flight finish; the big file after them is left for the next run.
 TEST_F(TransferRunTest, ErrorAheadIsReportedInQueueOrderAndEndsTheRun) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
     AddFile("0.bin", 4096);
     Items().Append(
         MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
@@ -541,6 +543,7 @@ TEST_F(TransferRunTest, ErrorAheadIsReportedInQueueOrderAndEndsTheRun) {
 // has, so the first of the twins writes the target and the second is passed over, as without
 // helpers.
 TEST_F(TransferRunTest, TwinsAmongSmallFilesKeepTheirOrder) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
     for (int i = 0; i < 4; ++i) {
         AddFile(std::to_string(i) + ".bin", 4096);
     }
@@ -566,6 +569,7 @@ TEST_F(TransferRunTest, TwinsAmongSmallFilesKeepTheirOrder) {
 // for the first item in queue order that is not done; every item before it is done, and every
 // other one is done whole or left unfinished.
 TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
     SmallVolume volume(1u << 20);
     if (!volume.Mounted()) {
         GTEST_SKIP() << "a volume of its own needs root";
@@ -602,6 +606,7 @@ TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
 // A row deleted while its file waits ahead (every helper busy) is not carried out; the rest
 // of the run goes on.
 TEST_F(TransferRunTest, RowDeletedWhileWaitingAheadIsNotCarriedOut) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
     constexpr int kFiles = 2 + AheadCopies::kDefaultHelpers + 2;
     std::vector<std::string> names;
     for (int i = 0; i < kFiles; ++i) {
