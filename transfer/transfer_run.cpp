@@ -177,8 +177,8 @@ void TransferRun::Work() {
             if (taken.taken == AheadCopies::Taken::kFailedAhead) {
                 // Again on its own, as without helpers, so its report is the one it meets then.
                 ahead.Settle();
-            } else if (!CarryOutHere(*entry)) {
-                if (m_running.load() == 0) {
+            } else if (const Step step = StepFor(*entry); step != Step::kCarryOut) {
+                if (step == Step::kEnd) {
                     break;
                 }
                 continue;
@@ -197,9 +197,9 @@ void TransferRun::Work() {
     ahead.Settle();
 }
 
-bool TransferRun::CarryOutHere(const QueuedItem& entry) {
+TransferRun::Step TransferRun::StepFor(const QueuedItem& entry) {
     if (IsFinished(entry)) {
-        return false;
+        return Step::kPass;
     }
     bool heldByOther = false;
     try {
@@ -207,11 +207,11 @@ bool TransferRun::CarryOutHere(const QueuedItem& entry) {
     } catch (const std::bad_alloc&) {
         m_reporter.MemoryShort(entry.Record());
         m_running.store(0);
-        return false;
+        return Step::kEnd;
     }
     if (heldByOther) {
         m_reporter.TargetTaken(entry.Record()); // never written over the other's file
-        return false;
+        return Step::kPass;
     }
-    return true;
+    return Step::kCarryOut;
 }

@@ -71,8 +71,10 @@ private:
     static UINT __cdecl TransferWorker(LPVOID run);
     void Start();
     void Work();
-    // False when the worker passes over the item: finished, or its target another's.
-    bool CarryOutHere(const QueuedItem& entry);
+    // What the worker does with an item it reaches itself: passes over it (finished, or its
+    // target another's), carries it out, or ends the run (memory ran out, reported).
+    enum class Step { kPass, kCarryOut, kEnd };
+    Step StepFor(const QueuedItem& entry);
     void SetCancel(BOOL value);
     // Returns false when the thread was told to quit meanwhile (posted again for the outer
     // loop).
