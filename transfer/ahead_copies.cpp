@@ -193,7 +193,7 @@ AheadCopies::Result AheadCopies::Take(const QueuedItem& entry) {
     Slot& slot = *m_ahead.front();
     Result result;
     if (slot.state != State::kWaiting) {
-        WaitAsWorker(lock, [&] { return slot.state == State::kSettled; });
+        HelpUntilSettled(lock, slot);
         result.taken = slot.failed ? Taken::kFailedAhead : Taken::kSettled;
         result.outcome = slot.outcome;
     }
@@ -231,6 +231,29 @@ TransferOutcome AheadCopies::CarryOutBeside(QueuedItem& entry, KnownFolders& fol
     return CarryOutQueued(entry, m_cancel, folders, m_reporter, m_journal);
 }
 
+AheadCopies::Slot* AheadCopies::FirstWaiting() {
+    const auto waiting = std::find_if(m_ahead.begin(), m_ahead.end(), [](const auto& each) {
+        return each->state == State::kWaiting;
+    });
+    return waiting == m_ahead.end() ? nullptr : waiting->get();
+}
+
+void AheadCopies::HelpUntilSettled(std::unique_lock<std::mutex>& lock, Slot& awaited) {
+    // Rather than wait, the worker takes an item no helper has started, as a helper would.
+    while (awaited.state != State::kSettled) {
+        Slot* const waiting = FirstWaiting();
+        if (waiting == nullptr || Stopped()) {
+            WaitAsWorker(lock, [&] { return awaited.state == State::kSettled; });
+            return;
+        }
+        waiting->state = State::kGoing;
+        lock.unlock();
+        CarryOut(*waiting, m_workerFolders);
+        lock.lock();
+        waiting->state = State::kSettled;
+    }
+}
+
 bool AheadCopies::Stopped() const {
     return std::atomic_ref<BOOL>(m_cancel).load() != 0;
 }
@@ -257,10 +280,7 @@ void AheadCopies::Help() {
         for (;;) {
             Slot* slot = nullptr;
             m_work.wait(lock, [&] {
-                const auto waiting =
-                    std::find_if(m_ahead.begin(), m_ahead.end(),
-                                 [](const auto& each) { return each->state == State::kWaiting; });
-                slot = waiting == m_ahead.end() ? nullptr : waiting->get();
+                slot = FirstWaiting();
                 // After a Stop nothing more is started: a rename would not stop.
                 return m_quit || (slot != nullptr && !Stopped());
             });

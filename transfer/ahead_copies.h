@@ -12,8 +12,9 @@
 //   item with their target (twins go in order on the worker), and no source inside another's
 //   destination folder. The first item that does not qualify, a big file among them, ends the
 //   look-ahead until the worker has passed it.
-// Threads: the worker calls every method; helpers take waiting items and settle them. One
-// lock guards the window of items ahead and their states.
+// Threads: the worker calls every method; helpers take waiting items and settle them, and so
+// does the worker while it waits for one. One lock guards the window of items ahead and their
+// states.
 #pragma once
 
 #include <condition_variable>
@@ -86,6 +87,9 @@ private:
     bool Resolve(const char* typed, std::string& resolved);
     // The worker's wait, under the lock, until `done` holds.
     template <typename Done> void WaitAsWorker(std::unique_lock<std::mutex>& lock, Done done);
+    Slot* FirstWaiting(); // under the lock
+    // The worker's wait for `awaited`, under the lock, carrying out waiting items meanwhile.
+    void HelpUntilSettled(std::unique_lock<std::mutex>& lock, Slot& awaited);
     bool Stopped() const; // the run's cancel flag is set
     void StartHelpers();
     void Help();
@@ -103,6 +107,7 @@ private:
     std::string m_lastTyped;
     std::string m_lastResolved;
     bool m_lastKnown = false;
+    KnownFolders m_workerFolders; // for the items the worker carries out as a helper
 
     std::mutex m_lock;
     // Each wake is a call to the system (under Wine, to its server), so a helper is woken per
