@@ -14,6 +14,7 @@
 //   bench_million refresh N [every]  one refresh tick at N rows with the run at the last row,
 //                                  when one row changed (and when every row changed)
 //   bench_million queue N          N items in a queue without a window: memory per item
+//   bench_million session N FOLDER  the answers to the session's end with N rows loaded
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +201,89 @@ int StatePart(int count, const std::string& folder) {
     return whole ? 0 : 1;
 }
 
+// The real main window with the state file loaded, told that the session ends: how long it
+// takes to answer each of the two messages (the system waits about 5 s for each).
+class SessionWindow : public CTransferDlg {
+public:
+    double queryMs = -1;
+    double endMs = -1;
+    LRESULT queryAnswer = FALSE;
+    int rows = 0;
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = CTransferDlg::OnInitDialog();
+        rows = m_items.Count();
+        PostMessage(kSessionEnd);
+        return result;
+    }
+
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message != kSessionEnd) {
+            return CTransferDlg::OnWndMsg(message, wParam, lParam, result);
+        }
+        queryMs = bench::TimeMs([&] {
+            queryAnswer = SendMessage(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        });
+        endMs = bench::TimeMs([&] { SendMessage(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); });
+        if (::IsWindow(m_hWnd)) {
+            EndDialog(IDCANCEL); // the session's end did not end it
+        }
+        return true;
+    }
+
+private:
+    static constexpr UINT kSessionEnd = WM_APP + 91;
+};
+
+// Which file the name leads to, so a file written anew shows.
+bool FileIndex(const char* path, ULONGLONG& index) {
+    const FileHandle file(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &information)) {
+        return false;
+    }
+    index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+int SessionPart(int count, const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetCurrentDirectoryA(folder.c_str());
+    printf("session's end with %d rows (init.dat of %.2f GB)\n", count, FileBytes(count) / 1e9);
+    if (!WriteFixture(kStateFileName, count)) {
+        printf("  !! could not write the state file\n");
+        return 1;
+    }
+    ULONGLONG before = 0;
+    FileIndex(kStateFileName, before);
+    bench::BoxWatcher boxes;
+    SessionWindow window;
+    window.DoModal();
+    ULONGLONG after = 0;
+    const bool inPlace = FileIndex(kStateFileName, after) && after == before;
+    if (window.rows != count) {
+        printf("  !! the load took %d of %d records\n", window.rows, count);
+    }
+    const std::pair<const char*, double> answers[] = {{"WM_QUERYENDSESSION", window.queryMs},
+                                                      {"WM_ENDSESSION", window.endMs}};
+    for (const auto& [what, ms] : answers) {
+        printf("  %-20s answered in %8.1f ms (target < 5000 ms)%s\n", what, ms,
+               ms >= 0 && ms < 5000 ? "" : "  MISSED");
+    }
+    printf("  init.dat %s\n", inPlace ? "left in place (the journal holds the queue)"
+                                       : "WRITTEN ANEW at the session's end");
+    if (window.queryAnswer != TRUE) {
+        printf("  !! the window refused the session's end\n");
+    }
+    if (boxes.Boxes() > 0) {
+        printf("  (%d message boxes were shown and answered)\n", boxes.Boxes());
+    }
+    DeleteFileA(kStateFileName);
+    return window.rows == count && inPlace ? 0 : 1;
+}
+
 // A bare walk of the folders a drop is set against: its seconds, and the files it found.
 double BareWalkSeconds(const std::vector<std::string>& paths, int& files) {
     const auto walk = [&] {
@@ -369,6 +453,9 @@ int main(int argc, char** argv) {
     if (part == "state" && argc > 3) {
         return StatePart(count, argv[3]);
     }
+    if (part == "session" && argc > 3) {
+        return SessionPart(count, argv[3]);
+    }
     if (part == "drop" && argc > 2) {
         return DropPart(std::vector<std::string>(argv + 2, argv + argc));
     }
@@ -381,7 +468,7 @@ int main(int argc, char** argv) {
     if (part == "queue" && count > 0) {
         return QueuePart(count);
     }
-    fprintf(stderr, "usage: bench_million state N FOLDER | drop FOLDER... | files FOLDER | "
-                    "refresh N [every] | queue N\n");
+    fprintf(stderr, "usage: bench_million state N FOLDER | session N FOLDER | drop FOLDER... | "
+                    "files FOLDER | refresh N [every] | queue N\n");
     return 2;
 }

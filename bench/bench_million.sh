@@ -93,6 +93,7 @@ for count in 100000 "$items"; do
     echo "   (for reference, unpinned:)"
     refresh "$count"
     part state "$count" "$windows\\state"
+    part session "$count" "$windows\\state"
     if [ "$count" = "$items" ]; then
         part drop "$windows\\tree"
     else

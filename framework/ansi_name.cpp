@@ -4,9 +4,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "framework/win32.h"
-
 namespace {
+
+NameConversion g_conversion;
 
 // Converts `bytes` ANSI bytes (their terminator included) to the wide form and answers
 // whether that gives `chars` wide characters equal to `wide`.
@@ -18,17 +18,49 @@ bool WideFormEquals(const char* ansi, int bytes, const wchar_t* wide, int chars)
         spill.resize(static_cast<size_t>(chars));
         back = spill.data();
     }
-    return ::MultiByteToWideChar(CP_ACP, 0, ansi, bytes, back, chars) == chars &&
+    const UINT page = g_conversion.codePage;
+    return g_conversion.toWide(page, ConversionFlagsFor(page).toWide, ansi, bytes, back, chars) ==
+               chars &&
            wmemcmp(back, wide, static_cast<size_t>(chars)) == 0;
+}
+
+// WideCharToMultiByte with the flags the code page allows; `usedDefault` stays FALSE where it
+// cannot be asked (the round trip tells a lossy name there).
+int ToBytes(const wchar_t* wide, int chars, char* out, int room, BOOL& usedDefault) {
+    const UINT page = g_conversion.codePage;
+    const ConversionFlags flags = ConversionFlagsFor(page);
+    usedDefault = FALSE;
+    return g_conversion.toBytes(page, flags.toBytes, wide, chars, out, room, nullptr,
+                                flags.askDefault ? &usedDefault : nullptr);
 }
 
 } // namespace
 
+ConversionFlags ConversionFlagsFor(UINT codePage) {
+    if (codePage == CP_UTF8 || codePage == 54936) { // 54936: GB 18030
+        return {WC_ERR_INVALID_CHARS, false, MB_ERR_INVALID_CHARS};
+    }
+    const bool iso2022 = codePage >= 50220 && codePage <= 50229;
+    const bool iscii = codePage >= 57002 && codePage <= 57011;
+    if (codePage == 42 || codePage == CP_UTF7 || iso2022 || iscii) { // 42: symbol
+        return {0, false, 0};
+    }
+    return {WC_NO_BEST_FIT_CHARS, true, 0};
+}
+
+ScopedNameConversion::ScopedNameConversion(const NameConversion& conversion)
+    : m_saved(g_conversion) {
+    g_conversion = conversion;
+}
+
+ScopedNameConversion::~ScopedNameConversion() {
+    g_conversion = m_saved;
+}
+
 AnsiName ToAnsiName(const wchar_t* wide, char* out, size_t capacity) {
     const int chars = static_cast<int>(wcslen(wide)) + 1;
     BOOL usedDefault = FALSE;
-    const int needed = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, chars, nullptr,
-                                             0, nullptr, &usedDefault);
+    const int needed = ToBytes(wide, chars, nullptr, 0, usedDefault);
     const auto refuse = [&](AnsiName why) {
         if (capacity > 0) {
             out[0] = '\0';
@@ -46,9 +78,8 @@ AnsiName ToAnsiName(const wchar_t* wide, char* out, size_t capacity) {
         spill.resize(static_cast<size_t>(needed));
         ansi = spill.data();
     }
-    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, chars, ansi, needed, nullptr,
-                          &usedDefault);
-    if (usedDefault || !WideFormEquals(ansi, needed, wide, chars)) {
+    if (ToBytes(wide, chars, ansi, needed, usedDefault) != needed || usedDefault ||
+        !WideFormEquals(ansi, needed, wide, chars)) {
         return refuse(AnsiName::kLossy);
     }
     if (ansi != out) {
@@ -65,12 +96,14 @@ bool IsExactAnsiName(const char* text) {
 bool ToExactWide(const char* text, std::wstring& wide) {
     wide.clear();
     const int bytes = static_cast<int>(strlen(text)) + 1;
-    const int chars = ::MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
+    const UINT page = g_conversion.codePage;
+    const DWORD flags = ConversionFlagsFor(page).toWide;
+    const int chars = g_conversion.toWide(page, flags, text, bytes, nullptr, 0);
     if (chars <= 0) {
         return false;
     }
     wide.resize(static_cast<size_t>(chars));
-    ::MultiByteToWideChar(CP_ACP, 0, text, bytes, wide.data(), chars);
+    g_conversion.toWide(page, flags, text, bytes, wide.data(), chars);
     char local[MAX_PATH];
     std::vector<char> spill;
     char* back = local;
@@ -88,8 +121,8 @@ bool ToExactWide(const char* text, std::wstring& wide) {
 }
 
 bool ToExactAnsi(const wchar_t* wide, std::string& ansi) {
-    // Every wide character takes at most two bytes of this code page.
-    ansi.assign(2 * wcslen(wide) + 1, '\0');
+    // No UTF-16 unit takes more than three bytes in any code page the conversion may use.
+    ansi.assign(3 * wcslen(wide) + 1, '\0');
     if (ToAnsiName(wide, ansi.data(), ansi.size()) != AnsiName::kExact) {
         ansi.clear();
         return false;

@@ -26,7 +26,7 @@ INT_PTR CDialog::DoModal() {
 
     m_endRequested = false;
     m_modalResult = -1;
-    const HWND created = ::CreateDialogParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_templateId),
+    const HWND created = ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_templateId),
                                               owner, DialogProc, reinterpret_cast<LPARAM>(this));
     if (created != nullptr) {
         if (!m_endRequested) {
@@ -34,7 +34,7 @@ INT_PTR CDialog::DoModal() {
         }
         while (!m_endRequested) {
             MSG message;
-            const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+            const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
             if (got <= 0) {
                 if (got == 0) {
                     ::PostQuitMessage(static_cast<int>(message.wParam));
@@ -43,7 +43,7 @@ INT_PTR CDialog::DoModal() {
             }
             if (!PreTranslateMessage(&message)) {
                 ::TranslateMessage(&message);
-                ::DispatchMessageA(&message);
+                ::DispatchMessageW(&message);
             }
         }
     }
@@ -62,7 +62,7 @@ BOOL CDialog::PreTranslateMessage(MSG* message) {
     if (m_hWnd == nullptr || (message->hwnd != m_hWnd && !::IsChild(m_hWnd, message->hwnd))) {
         return FALSE;
     }
-    return ::IsDialogMessageA(m_hWnd, message);
+    return ::IsDialogMessageW(m_hWnd, message);
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -80,7 +80,7 @@ void CDialog::CenterWindow(HWND owner) {
     } else {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
         area = monitor.rcWork;
     }
     const int width = self.right - self.left;
@@ -102,7 +102,7 @@ void CDialog::EndDialog(int result) {
     m_modalResult = result;
     m_endRequested = true;
     if (m_hWnd != nullptr) {
-        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
+        ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
     }
 }
 
@@ -145,7 +145,7 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         handled = true;
         result = message == WM_INITDIALOG ? TRUE : 0;
     } catch (...) {
-        ::MessageBoxA(m_hWnd, "予期しないエラーが発生しました。", AfxGetAppName(), MB_OK | MB_ICONERROR);
+        ShowMessageBox(m_hWnd, "予期しないエラーが発生しました。", AfxGetAppName(), MB_OK | MB_ICONERROR);
         handled = true;
         result = 0;
     }
@@ -167,7 +167,7 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHARTOITEM:
         return static_cast<INT_PTR>(result);
     default:
-        ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
+        ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
         return TRUE;
     }
 }
@@ -177,15 +177,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     if (message == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);
         self->m_hWnd = window;
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
-        self = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        self = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (self == nullptr) {
         return FALSE;
     }
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         return FALSE;
     }
     return self->Dispatch(message, wParam, lParam);

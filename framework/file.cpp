@@ -28,7 +28,13 @@ BOOL CFile::Open(const char* fileName, UINT openFlags) {
     if (openFlags & modeCreate) {
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     }
-    m_hFile = wide_file::Open(fileName, access, 0, disposition, FILE_ATTRIBUTE_NORMAL);
+    DWORD share = 0;
+    if (openFlags & shareDenyNone) {
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    } else if (openFlags & shareDenyWrite) {
+        share = FILE_SHARE_READ;
+    }
+    m_hFile = wide_file::Open(fileName, access, share, disposition, FILE_ATTRIBUTE_NORMAL);
     // Kept so the operations that follow report why (held, a folder, missing), not their own
     // complaint about the missing handle; GetLastError stays as the open left it.
     m_openError = IsOpen() ? ERROR_INVALID_HANDLE : GetLastError();

@@ -25,6 +25,8 @@ public:
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
         shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020, // others may read it meanwhile
+        shareDenyNone = 0x0040,  // others may read and write it meanwhile
         modeNoTruncate = 0x10000,
         modeCreate = 0x1000,
         typeBinary = 0x8000,
@@ -36,7 +38,8 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Never shares the file with another handle. Returns FALSE when the open failed.
+    // Shares the file with other handles only as a share flag says (none by default).
+    // Returns FALSE when the open failed.
     BOOL Open(const char* fileName, UINT openFlags);
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "framework/ansi_name.h"
 #include "framework/win32.h"
 
 namespace mbcs {
 
 size_t CharLength(const char* text) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] != '\0') {
+    if (IsDBCSLeadByteEx(kNameCodePage, static_cast<BYTE>(text[0])) && text[1] != '\0') {
         return 2;
     }
     return 1;
@@ -48,7 +49,7 @@ size_t WholeCharacters(const char* text, size_t length, size_t room) {
     }
     size_t end = 0;
     while (end < room) {
-        const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) ? 2 : 1;
+        const size_t step = IsDBCSLeadByteEx(kNameCodePage, static_cast<BYTE>(text[end])) ? 2 : 1;
         if (end + step > room) {
             break;
         }

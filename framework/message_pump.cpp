@@ -7,14 +7,14 @@ bool PumpMessagesUntil(const std::function<bool()>& finished, HANDLE wake) {
         // Sent messages are handled inside the wait itself; posted ones below.
         ::MsgWaitForMultipleObjects(wake != nullptr ? 1 : 0, &wake, FALSE, 100, QS_ALLINPUT);
         MSG message;
-        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 quit = true;
                 quitCode = message.wParam;
                 continue;
             }
             ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
+            ::DispatchMessageW(&message);
         }
     }
     if (quit) {

@@ -25,6 +25,9 @@ enum class Place {
                      // cut to nothing (tests of the whole schedule)
     kVolumeIsFat,    // a big file's target volume is asked for its file system; true: it is
                      // taken for FAT32 (Wine names every volume NTFS)
+    kThreadStart,    // a thread of our own is about to be made; true: it cannot be
+    kStateSaveHeld,  // a save found init.dat or its temporary file held and waits to retry
+    kJournalBatch,   // the journal's thread is about to append its next batch of records
     kCount
 };
 

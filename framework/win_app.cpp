@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/mbcs_path.h"
+#include "framework/shown_text.h"
 
 namespace {
 
@@ -10,8 +11,10 @@ CWinApp* g_app = nullptr;
 
 // The module's file name without folder and extension.
 CString ModuleBaseName() {
-    char path[MAX_PATH] = "";
-    ::GetModuleFileNameA(nullptr, path, sizeof path);
+    wchar_t wide[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, wide, MAX_PATH);
+    const CString shown = ProgramText(wide);
+    const char* path = shown.GetString();
     const size_t slash = mbcs::LastBackslash(path);
     CString name(slash == mbcs::npos ? path : path + slash + 1);
     char* text = name.GetBuffer(name.GetLength());
@@ -35,9 +38,9 @@ CWinApp::~CWinApp() {
 
 int CWinApp::Run() {
     MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
+        ::DispatchMessageW(&message);
     }
     return ExitInstance();
 }
@@ -60,7 +63,7 @@ CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nullptr; }
 
-HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleA(nullptr); }
+HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleW(nullptr); }
 
 const char* AfxGetAppName() {
     static const CString moduleName = ModuleBaseName();

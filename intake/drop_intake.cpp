@@ -81,6 +81,10 @@ bool TakeDrop(IntakeWindow& window, HDROP drop) {
     const DropHandle handle(drop);
     CDialog& dialog = window.dialog;
     dialog.UpdateData(TRUE);
+    if (!window.destinationExact) {
+        ShowDestinationNotAnsi(dialog.GetSafeHwnd());
+        return false;
+    }
     if (window.destination.IsEmpty()) {
         ShowEmptyDestination(dialog.GetSafeHwnd());
         return false;

@@ -10,6 +10,7 @@
 struct IntakeWindow {
     CDialog& dialog;
     const CString& destination;
+    const bool& destinationExact; // false: the box holds a text with no exact form
     const int& copyFlag;
     QueueView queue;
 };

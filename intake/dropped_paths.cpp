@@ -1,11 +1,50 @@
 #include "intake/dropped_paths.h"
 
 #include <cstring>
+#include <string>
 
 #include <shlobj.h>
 
+namespace {
+
+constexpr int kNotDefined = -1;
+constexpr int kNoRoom = -2;
+
+// An ANSI block holds the sender's system code page, as DragQueryFileW reads it. The wide
+// form of its path into wide[0 .. room - 1), or kNotDefined when the bytes are not all that
+// code page defines (read as "・" or "?", which may name another file), or kNoRoom.
+int SystemAnsiToWide(const char* ansi, size_t bytes, wchar_t* wide, size_t room) {
+    if (bytes == 0) {
+        return 0;
+    }
+    const UINT page = ::GetACP();
+    const ConversionFlags flags = ConversionFlagsFor(page);
+    const int needed =
+        ::MultiByteToWideChar(page, flags.toWide, ansi, static_cast<int>(bytes), nullptr, 0);
+    if (needed <= 0) {
+        return kNotDefined;
+    }
+    if (static_cast<size_t>(needed) >= room) {
+        return kNoRoom;
+    }
+    const int chars =
+        ::MultiByteToWideChar(page, flags.toWide, ansi, static_cast<int>(bytes), wide, needed);
+    std::string back(bytes * 2 + 2, '\0');
+    BOOL usedDefault = FALSE;
+    const int backBytes = ::WideCharToMultiByte(page, flags.toBytes, wide, chars, back.data(),
+                                                static_cast<int>(back.size()), nullptr,
+                                                flags.askDefault ? &usedDefault : nullptr);
+    if (chars != needed || usedDefault || backBytes != static_cast<int>(bytes) ||
+        memcmp(back.data(), ansi, bytes) != 0) {
+        return kNotDefined;
+    }
+    return chars;
+}
+
+} // namespace
+
 DroppedPaths::DroppedPaths(HDROP drop)
-    : m_drop(drop), m_count(::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0)) {
+    : m_drop(drop), m_count(::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0)) {
     const auto* header = static_cast<const DROPFILES*>(::GlobalLock(drop));
     if (header == nullptr) {
         m_count = 0;
@@ -33,7 +72,6 @@ AnsiName DroppedPaths::Next(char (&path)[sizeof(TransferItem::source)]) {
     // Every wide character needs at least one byte of the path.
     wchar_t wide[sizeof path];
     size_t chars = 0;
-    const char* ansi = nullptr;
     if (m_wide) {
         // Copied a character at a time: the shell's block need not align its wide text.
         const size_t most = rest / sizeof(wchar_t);
@@ -54,25 +92,25 @@ AnsiName DroppedPaths::Next(char (&path)[sizeof(TransferItem::source)]) {
         m_cursor += (length + 1) * sizeof(wchar_t);
         chars = length;
     } else {
-        ansi = m_cursor;
+        const char* ansi = m_cursor;
         const size_t bytes = strnlen(ansi, rest);
         if (bytes == rest) {
             m_cursor = m_end;
             return AnsiName::kTooLong;
         }
         m_cursor += bytes + 1;
-        const int converted = ::MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(bytes), wide,
-                                                    static_cast<int>(sizeof path));
-        chars = converted > 0 || bytes == 0 ? static_cast<size_t>(converted) : sizeof path;
+        const int converted = SystemAnsiToWide(ansi, bytes, wide, sizeof path);
+        if (converted == kNoRoom) {
+            return AnsiName::kTooLong;
+        }
+        if (converted < 0) {
+            return AnsiName::kLossy;
+        }
+        chars = static_cast<size_t>(converted);
     }
     if (chars >= sizeof path) {
         return AnsiName::kTooLong;
     }
     wide[chars] = L'\0';
-    const AnsiName form = ToAnsiName(wide, path, sizeof path);
-    if (form == AnsiName::kExact && ansi != nullptr && !IsExactAnsiName(ansi)) {
-        path[0] = '\0';
-        return AnsiName::kLossy;
-    }
-    return form;
+    return ToAnsiName(wide, path, sizeof path);
 }

@@ -1,5 +1,5 @@
-// DroppedPaths: the paths of one drop in the ANSI code page, one after the other, read from the
-// drop's own memory in a single pass. The shell's query walks from the first path to the one
+// DroppedPaths: the paths of one drop in the program's code page (932), one after the other,
+// read from the drop's own memory in a single pass, as DragQueryFileW reads them. The shell's query walks from the first path to the one
 // asked for, so asking for each path in turn costs a drop of n files n * n / 2 path lengths:
 // minutes for 100,000 files.
 #pragma once
@@ -19,9 +19,10 @@ public:
     UINT Count() const { return m_count; }
 
     // The next path into path[0 .. sizeof(TransferItem::source)). The shell's wide names are
-    // taken when they convert exactly; ANSI ones when their bytes are all the code page
-    // defines (on the way to a wide name others are read as "・", which may name another
-    // file). kTooLong or kLossy leave an empty path.
+    // taken when they convert exactly; ANSI ones (in the system's code page) when their bytes
+    // are all that code page defines (on the way to a wide name others are read as "・",
+    // which may name another file) and the name converts exactly. kTooLong or kLossy leave an
+    // empty path.
     AnsiName Next(char (&path)[sizeof(TransferItem::source)]);
 
 private:

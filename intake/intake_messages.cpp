@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/memory_reserve.h"
+#include "framework/shown_text.h"
 
 namespace {
 
@@ -13,17 +14,22 @@ template <size_t N> void ShowShortage(HWND owner, const char (&format)[N], int c
     const ShortageRoom room;
     char text[N + 16];
     snprintf(text, sizeof text, format, count);
-    ::MessageBoxA(owner, text, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageBox(owner, text, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
 
 void ShowEmptyDestination(HWND owner) {
-    ::MessageBoxA(owner, kEmptyDestinationText, kEmptyDestinationCaption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(owner, kEmptyDestinationText, kEmptyDestinationCaption, MB_OK | MB_ICONERROR);
 }
 
 void ShowDestinationTooLong(HWND owner) {
-    ::MessageBoxA(owner, kDestinationTooLongText, kDestinationTooLongCaption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(owner, kDestinationTooLongText, kDestinationTooLongCaption, MB_OK | MB_ICONERROR);
+}
+
+void ShowDestinationNotAnsi(HWND owner) {
+    ShowMessageBox(owner, kDestinationNotAnsiText, kDestinationNotAnsiCaption,
+                   MB_OK | MB_ICONERROR);
 }
 
 void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
@@ -53,7 +59,7 @@ void ShowLeftOut(HWND owner, const LeftOutCounts& counts) {
         caption = caption == nullptr ? cause.caption : kLeftOutCaptionMixed;
     }
     if (caption != nullptr) {
-        ::MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        ShowMessageBox(owner, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

@@ -18,6 +18,9 @@ struct LeftOutCounts {
 void ShowEmptyDestination(HWND owner);
 // The destination does not fit an item's field (1023 bytes): the drop is refused.
 void ShowDestinationTooLong(HWND owner);
+// The destination box holds a folder that code page 932 cannot write ("café", "a¥b"): the
+// drop (or the folder picked in the browser) is refused, never taken for another folder.
+void ShowDestinationNotAnsi(HWND owner);
 // One box for the entries of one drop that were skipped: a line for each cause there was,
 // under that cause's caption, or under kLeftOutCaptionMixed when there were several.
 void ShowLeftOut(HWND owner, const LeftOutCounts& counts);
@@ -31,6 +34,10 @@ inline constexpr char kEmptyDestinationText[] = " ∧　∧\n(゜Д゜＃)ｺﾞ
 inline constexpr char kDestinationTooLongCaption[] = "転送先長すぎ！";
 inline constexpr char kDestinationTooLongText[] =
     " ∧　∧\n(゜Д゜＃)＜転送先は1023バイトまでにしる！";
+inline constexpr char kDestinationNotAnsiCaption[] = "転送先が読めない！";
+inline constexpr char kDestinationNotAnsiText[] =
+    " ∧　∧\n(゜Д゜＃)＜この文字コードで書けない名前のフォルダには転送できないYO！\n"
+    "別のフォルダにしる！";
 
 // The skipped entries' box: kLeftOutFace, then one line per cause (%d: how many).
 inline constexpr char kLeftOutFace[] = " ∧　∧\n(；゜Д゜)";

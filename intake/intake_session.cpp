@@ -63,7 +63,7 @@ void IntakeSession::Between(test_hooks::Place place) {
     m_looked = true;
     m_lastLook = now;
     MSG message;
-    if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         return;
     }
     if (message.message == WM_QUIT) {
@@ -78,6 +78,6 @@ void IntakeSession::Between(test_hooks::Place place) {
     ShowQueueRows(m_window.queue);  // the handler sees every row taken in so far
     m_quiet.EnterDispatch();
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
     m_quiet.LeaveDispatch();
 }

@@ -26,7 +26,7 @@ void QuietList::BeforeInsert() {
     if (m_off || m_list == nullptr) {
         return;
     }
-    ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
     m_off = true;
     m_unshown = true;
     if (m_guard == 0) {
@@ -58,7 +58,7 @@ void QuietList::RedrawOn(bool paintNow) {
     const DWORD start = ::GetTickCount();
     m_off = false;
     m_unshown = false;
-    ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
+    ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
     // Some list views leave the invalidation to the caller.
     UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
     if (paintNow) {

@@ -26,7 +26,8 @@ for run in $(seq 1 "$runs"); do
     rm -f "$log"
     bash "$here/run-tests.sh" "$build" "$jobs" "$@" >"$build/soak-run-$run.log" 2>&1
     status=$?
-    tail -n 3 "$build/soak-run-$run.log" | grep -E 'tests passed|Total Test time' || true
+    # ctest's summary; a list of skipped tests may follow it.
+    grep -E '^[0-9]+% tests passed|^Total Test time' "$build/soak-run-$run.log" || true
     if [ -f "$log" ]; then
         # Lines read "NUMBER:NAME".
         cut -d: -f2- "$log" >>"$failures"

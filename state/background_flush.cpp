@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "framework/held_lock.h"
 
 namespace {
 
@@ -12,12 +11,12 @@ constexpr SIZE_T kFlushStack = 64u << 10;
 } // namespace
 
 void BackgroundFlush::Written(size_t bytes) {
-    if (m_startTried && !m_thread.Valid()) {
+    if (m_startTried && !m_thread.Started()) {
         return; // no thread: the final flush does it all
     }
     bool stepReached = false;
     {
-        HeldLock lock(m_lock);
+        Handshake::Held held(m_handshake);
         if (m_error != ERROR_SUCCESS) {
             return; // the thread has stopped; Finish reports why
         }
@@ -30,38 +29,37 @@ void BackgroundFlush::Written(size_t bytes) {
     }
     if (!m_startTried) {
         m_startTried = true;
-        m_thread.Reset(::CreateThread(nullptr, kFlushStack, FlushAhead, this,
-                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+        m_thread.Start(FlushAhead, this, kFlushStack); // without it the final flush does it all
         return; // the thread finds the step gathered
     }
-    ::WakeConditionVariable(&m_changed);
+    m_handshake.Wake();
 }
 
 DWORD BackgroundFlush::Finish() {
-    if (m_thread.Valid()) {
-        {
-            HeldLock lock(m_lock);
-            m_stopping = true;
+    if (m_thread.Started()) {
+        m_handshake.Stop();
+        m_thread.Join();
+        if (m_thread.Escaped()) {
+            Handshake::Held held(m_handshake);
+            if (m_error == ERROR_SUCCESS) {
+                m_error = ERROR_WRITE_FAULT; // a flush asked for may not have been done
+            }
         }
-        ::WakeConditionVariable(&m_changed);
-        ::WaitForSingleObject(m_thread.Get(), INFINITE);
-        m_thread.Reset();
     }
-    HeldLock lock(m_lock);
+    Handshake::Held held(m_handshake);
     return m_error;
 }
 
-DWORD WINAPI BackgroundFlush::FlushAhead(LPVOID self) {
+void BackgroundFlush::FlushAhead(void* self) {
     static_cast<BackgroundFlush*>(self)->FlushLoop();
-    return 0;
 }
 
 void BackgroundFlush::FlushLoop() {
     for (;;) {
         {
-            HeldLock lock(m_lock);
-            while (!m_stopping && m_unflushed < m_step) {
-                ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+            Handshake::Held held(m_handshake);
+            while (!m_handshake.Stopping() && m_unflushed < m_step) {
+                held.Wait();
             }
             // A gathered step is flushed even when asked to stop: the final flush would have
             // to take those bytes anyway, and so every flush asked for is done and answered.
@@ -80,7 +78,7 @@ void BackgroundFlush::FlushLoop() {
             error = ERROR_NOT_ENOUGH_MEMORY; // the exception's own text could not be had
         }
         if (error != ERROR_SUCCESS) {
-            HeldLock lock(m_lock);
+            Handshake::Held held(m_handshake);
             m_error = error;
             return;
         }

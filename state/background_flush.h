@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "framework/file.h"
-#include "framework/scoped_handles.h"
+#include "framework/owned_thread.h"
 #include "framework/win32.h"
 
 class BackgroundFlush {
@@ -30,18 +30,16 @@ public:
     DWORD Finish();
 
 private:
-    static DWORD WINAPI FlushAhead(LPVOID self);
+    static void FlushAhead(void* self);
     void FlushLoop();
 
     CFile& m_file;
     const size_t m_step;
     bool m_startTried = false; // the writer's alone
-    ThreadHandle m_thread;
 
-    // Shared with the thread, guarded by m_lock.
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    // Shared with the thread, under the handshake's lock.
+    Handshake m_handshake;
     size_t m_unflushed = 0; // written since the thread last began a flush
-    bool m_stopping = false;
     DWORD m_error = ERROR_SUCCESS;
+    OwnedThread m_thread; // last: joined before the rest goes
 };

@@ -5,6 +5,7 @@
 #include "framework/file.h"
 #include "state/copy_recheck.h"
 #include "state/field_text.h"
+#include "transfer/target_path.h"
 
 namespace {
 
@@ -19,7 +20,24 @@ bool Exists(const std::string& path) {
 
 } // namespace
 
-RecordState SettleRecord(TransferItem& record) {
+RecordState SettleRecord(TransferItem& record, bool* settled) {
+    const bool inFlight = record.transferred == kInFlight;
+    if (settled != nullptr) {
+        *settled = inFlight;
+    }
+    if (inFlight && record.mode == kModeMove) {
+        // A rename is whole or not at all, so the two paths say which took place; the target
+        // is where the run put it, the typed destination resolved as the run resolves it.
+        std::string target;
+        if (!Exists(FieldText(record.source)) &&
+            ResolveTargetPath(FieldText(record.destination).c_str(),
+                              FieldText(record.name).c_str(), target) &&
+            Exists(target)) {
+            return RecordState::kDone;
+        }
+        record.transferred = 0;
+        return RecordState::kToDo;
+    }
     if (MarkedFinished(record)) {
         if (record.mode == kModeCopy && !CopiedTargetIsWhole(record)) {
             record.transferred = 0; // its bytes never reached the disk: copied again
@@ -27,14 +45,8 @@ RecordState SettleRecord(TransferItem& record) {
         }
         return RecordState::kDone;
     }
-    if (record.transferred != kInFlight) {
-        return RecordState::kToDo;
+    if (inFlight) {
+        record.transferred = 0;
     }
-    // A rename is whole or not at all, so the two paths say which took place.
-    if (record.mode == kModeMove && !Exists(FieldText(record.source)) &&
-        Exists(FieldText(record.destination) + "\\" + FieldText(record.name))) {
-        return RecordState::kDone;
-    }
-    record.transferred = 0;
     return RecordState::kToDo;
 }

@@ -20,9 +20,10 @@ static_assert(offsetof(TransferItem, transferred) ==
               offsetof(TransferItem, size) + sizeof(int32_t));
 
 // A finished record for an item of `size` bytes: an empty file's record says 1 of 1, since
-// 0 of 0 would be taken for unfinished.
+// 0 of 0 would be taken for unfinished, and so does a file of 2 GiB (6, 10 ...), whose size
+// is the in-flight mark: its finished record must not pass for a move about to rename.
 inline SizeAndTransferred FinishedMark(int32_t size) {
-    const int32_t shown = size != 0 ? size : 1;
+    const int32_t shown = size != 0 && size != kInFlight ? size : 1;
     return {shown, shown};
 }
 
@@ -35,5 +36,19 @@ enum class RecordState { kToDo, kDone };
 // Finished records (a copy's only while its target holds its source's bytes, see
 // copy_recheck.h), and moves in flight whose rename took place (the source gone, the target
 // there), are done. A move in flight whose rename did not take place is to do again from its
-// start.
-RecordState SettleRecord(TransferItem& record);
+// start. A move's in-flight mark is asked for first, since a file of 2 GiB has that size.
+// `settled`, when given, is set when the record was in flight: what the load made of it must
+// then be written back (SettledMark).
+RecordState SettleRecord(TransferItem& record, bool* settled = nullptr);
+
+// The size and count a record settled at a load is written back with.
+inline SizeAndTransferred SettledMark(const TransferItem& record, RecordState state) {
+    return state == RecordState::kDone ? FinishedMark(record.size)
+                                       : SizeAndTransferred{record.size, record.transferred};
+}
+
+// A record of the file settled by the load, and how it is to be marked there.
+struct SettledRecord {
+    int32_t slot;
+    SizeAndTransferred mark;
+};

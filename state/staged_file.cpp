@@ -1,9 +1,38 @@
 #include "state/staged_file.h"
 
 #include "framework/scoped_handles.h"
+#include "framework/test_hooks.h"
 #include "framework/wide_file.h"
 
 namespace {
+
+// A scanner, an indexer or a backup holds a file for a moment: a step refused for that is
+// tried a few more times over about 2 s before its error counts.
+constexpr int kHeldAttempts = 5;
+constexpr DWORD kHeldWaitMs = 500;
+
+bool HeldByOther(DWORD error, bool deniedToo) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           (deniedToo && error == ERROR_ACCESS_DENIED);
+}
+
+// Runs `step` (true on success, GetLastError set otherwise) until it succeeds, fails for
+// another reason than a holder, or has had its attempts. A rename over a held file is refused
+// as access denied too.
+template <class Step> bool WaitingOutHolders(bool deniedToo, Step step) {
+    for (int attempt = 1;; ++attempt) {
+        if (step()) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (attempt == kHeldAttempts || !HeldByOther(error, deniedToo)) {
+            ::SetLastError(error);
+            return false;
+        }
+        test_hooks::Reach(test_hooks::Place::kStateSaveHeld);
+        ::Sleep(kHeldWaitMs);
+    }
+}
 
 // A rename may replace a read-only file, and not every system refuses to. Opening the target
 // for writing without sharing is refused when another handle holds it.
@@ -13,13 +42,13 @@ void CheckReplaceable(const char* target) {
         (status.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED, target);
     }
-    const FileHandle probe(
-        wide_file::Open(target, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-    if (!probe.Valid()) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
-            CFileException::ThrowOsError(error, target);
-        }
+    const bool replaceable = WaitingOutHolders(false, [&] {
+        const FileHandle probe(
+            wide_file::Open(target, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        return probe.Valid() || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    });
+    if (!replaceable) {
+        CFileException::ThrowOsError(GetLastError(), target);
     }
 }
 
@@ -28,7 +57,10 @@ void CheckReplaceable(const char* target) {
 StagedFile::StagedFile(const char* target, const char* temporary)
     : m_target(target), m_temporary(temporary) {
     CheckReplaceable(target);
-    if (!m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite)) {
+    const bool opened = WaitingOutHolders(false, [&] {
+        return m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite) != FALSE;
+    });
+    if (!opened) {
         // Someone else's file of that name (another instance saving) is not ours to remove.
         CFileException::ThrowOsError(GetLastError(), target);
     }
@@ -59,8 +91,10 @@ void StagedFile::Commit() {
     }
     m_file.Flush();
     m_file.Close();
-    if (!wide_file::Rename(m_temporary, m_target,
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!WaitingOutHolders(true, [&] {
+            return wide_file::Rename(m_temporary, m_target,
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        })) {
         CFileException::ThrowOsError(GetLastError(), m_target);
     }
     m_committed = true;

@@ -36,7 +36,8 @@ ULONGLONG RecordOffset(size_t index) {
 // Appends the records of the file from its current position that are still to do, each with
 // its slot, counting in `taken` the records read and dealt with. Throws std::bad_alloc when
 // memory runs out, and CFileException when a read fails, with the records before it taken.
-void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& taken) {
+void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& taken,
+                   std::vector<SettledRecord>& settledRecords) {
     items.Reserve(static_cast<int>(present));
     std::vector<TransferItem> batch(std::min(present, kBatchRecords));
     std::vector<int32_t> slots(batch.size());
@@ -51,7 +52,13 @@ void AppendRecords(CFile& file, size_t present, TransferList& items, size_t& tak
         // Records done are left out: the batch keeps only those to do, in order.
         size_t kept = 0;
         for (size_t i = 0; i < whole; ++i) {
-            if (SettleRecord(batch[i]) == RecordState::kToDo) {
+            bool settled = false;
+            const RecordState state = SettleRecord(batch[i], &settled);
+            if (settled) {
+                const SizeAndTransferred mark = SettledMark(batch[i], state);
+                settledRecords.push_back({static_cast<int32_t>(taken + i), mark});
+            }
+            if (state == RecordState::kToDo) {
                 if (kept != i) {
                     batch[kept] = batch[i];
                 }
@@ -107,10 +114,14 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, TransferL
     LoadedFile local;
     LoadedFile& result = found != nullptr ? *found : local;
     result = LoadedFile{};
-    constexpr UINT kOpenAlways = CFile::modeCreate | CFile::modeNoTruncate;
+    // Others may read it while we hold it (a backup, a copy of the folder).
+    constexpr UINT kOpenAlways = CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite;
     result.writable = file.Open(kStateFileName, kOpenAlways | CFile::modeReadWrite) != FALSE;
-    if (!result.writable && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        file.Open(kStateFileName, kOpenAlways | CFile::modeRead); // read-only: loaded all the same
+    const DWORD refused = result.writable ? ERROR_SUCCESS : ::GetLastError();
+    if (refused == ERROR_ACCESS_DENIED || refused == ERROR_SHARING_VIOLATION) {
+        // Read-only, or a reader holds it that lets no one write: loaded all the same, and
+        // the close's save writes it. A program that writes it refuses this open too.
+        file.Open(kStateFileName, kOpenAlways | CFile::modeRead);
     }
     const ULONGLONG length = file.GetLength();
     if (length < sizeof(StateHeader)) {
@@ -134,7 +145,7 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, TransferL
         unloaded.count = static_cast<int32_t>(present - taken);
     };
     try {
-        AppendRecords(file, present, items, taken);
+        AppendRecords(file, present, items, taken, result.settled);
     } catch (const std::bad_alloc&) {
         leaveTheRest();
     } catch (const CFileException&) {

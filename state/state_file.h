@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "framework/cstring.h"
 #include "framework/file.h"
+#include "state/record_marks.h"
 #include "transfer/transfer_list.h"
 
 struct StateHeader {
@@ -38,6 +40,7 @@ struct LoadedFile {
     bool writable = false;  // opened for writing too
     bool hasHeader = false; // a whole header was read
     int32_t records = 0;    // whole records the file holds, loaded or not
+    std::vector<SettledRecord> settled; // records in flight the load settled, to write back
 };
 
 // Fills the header buffer, the destination and the queue from "init.dat" (created empty

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/test_hooks.h"
 #include "state/field_text.h"
 #include "state/record_marks.h"
 
@@ -45,7 +46,28 @@ void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
     m_journaled = items.Count();
     m_writtenDestination = CString(header.destination,
                                    static_cast<int>(FieldTextLength(header.destination)));
-    StartThread();
+    m_active.store(true);
+    if (!found.settled.empty()) {
+        // Before anything else: a later load must never judge these again by what the folders
+        // hold by then.
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const SettledRecord& settled : found.settled) {
+            WriteAt(RecordAt(settled.slot) + offsetof(TransferItem, size), &settled.mark,
+                    sizeof settled.mark);
+        }
+        try {
+            if (Active()) {
+                m_file.Flush();
+            }
+        } catch (const CFileException&) {
+            Fail();
+        } catch (const std::bad_alloc&) {
+            Fail();
+        }
+    }
+    if (Active()) {
+        StartThread();
+    }
 }
 
 int32_t StateJournal::Records() {
@@ -54,18 +76,25 @@ int32_t StateJournal::Records() {
 }
 
 void StateJournal::StartThread() {
-    m_stop.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    m_wake.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    m_handshake.Rearm();
     m_active.store(true);
-    m_thread.Reset(::CreateThread(nullptr, kThreadStack, JournalThread, this,
-                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     // Its appends may take a processor for seconds after a huge drop: the window goes first.
-    ::SetThreadPriority(m_thread.Get(), THREAD_PRIORITY_BELOW_NORMAL);
+    if (!m_thread.Start(JournalThread, this, kThreadStack, THREAD_PRIORITY_BELOW_NORMAL)) {
+        // Nothing would append or flush: the program works on without the journal, as a
+        // second program in the folder does, and the close's save writes the file.
+        m_active.store(false);
+    }
+}
+
+void StateJournal::Fail() {
+    if (m_active.exchange(false)) {
+        m_unreported.store(true);
+    }
 }
 
 void StateJournal::Reopen() {
     if (m_items == nullptr || m_file.IsOpen() ||
-        !m_file.Open(kStateFileName, CFile::modeReadWrite)) {
+        !m_file.Open(kStateFileName, CFile::modeReadWrite | CFile::shareDenyWrite)) {
         return;
     }
     // Only the file this journal left: another program may have written one meanwhile.
@@ -94,10 +123,9 @@ void StateJournal::ForgetMarkedAhead(const QueuedItem& item) {
 }
 
 void StateJournal::Close() {
-    if (m_thread.Valid()) {
-        ::SetEvent(m_stop.Get());
-        ::WaitForSingleObject(m_thread.Get(), INFINITE);
-        m_thread.Reset();
+    if (m_thread.Started()) {
+        m_handshake.Stop();
+        m_thread.Join();
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -117,20 +145,29 @@ void StateJournal::Close() {
     m_unflushed.store(0);
 }
 
-DWORD WINAPI StateJournal::JournalThread(LPVOID self) {
-    static_cast<StateJournal*>(self)->JournalLoop();
-    return 0;
+void StateJournal::JournalThread(void* self) {
+    auto* journal = static_cast<StateJournal*>(self);
+    try {
+        journal->JournalLoop();
+    } catch (...) {
+        journal->Fail(); // the file no longer follows: the close's save writes it
+    }
 }
 
 void StateJournal::JournalLoop() {
-    const HANDLE events[] = {m_stop.Get(), m_wake.Get()};
     DWORD lastFlush = ::GetTickCount();
     for (;;) {
-        const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, kFlushEveryMs);
-        if (woken == WAIT_OBJECT_0) {
-            return; // Close appends nothing more: the save that follows writes every item
+        {
+            Handshake::Held held(m_handshake);
+            if (!m_handshake.Stopping() && !m_wakeAsked) {
+                held.Wait(kFlushEveryMs);
+            }
+            if (m_handshake.Stopping()) {
+                return; // Close appends nothing more: the save that follows writes every item
+            }
+            m_wakeAsked = false;
         }
-        AppendPending();
+        AppendPending(true);
         const DWORD now = ::GetTickCount();
         const size_t unflushed = m_unflushed.load();
         if (unflushed == 0 || now - lastFlush < kFlushEveryMs ||
@@ -154,10 +191,10 @@ bool StateJournal::FlushFile() {
     try {
         m_file.Flush(); // the handle stays open until the journal's thread has ended
     } catch (const CFileException&) {
-        m_active.store(false);
+        Fail();
         return false;
     } catch (const std::bad_alloc&) {
-        m_active.store(false); // the exception's own text could not be had
+        Fail(); // the exception's own text could not be had
         return false;
     }
     m_unflushed.fetch_sub(unflushed);
@@ -205,9 +242,9 @@ void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
         m_file.Write(bytes, count);
         m_unflushed.fetch_add(count);
     } catch (const CFileException&) {
-        m_active.store(false);
+        Fail();
     } catch (const std::bad_alloc&) {
-        m_active.store(false);
+        Fail();
     }
 }
 
@@ -244,7 +281,11 @@ void StateJournal::Follow(const StateHeader& header, const CString& destination)
         }
     }
     if (m_items->Count() > 0) {
-        ::SetEvent(m_wake.Get());
+        {
+            Handshake::Held held(m_handshake);
+            m_wakeAsked = true;
+        }
+        m_handshake.Wake();
     }
 }
 
@@ -254,10 +295,16 @@ void StateJournal::AppendNow() {
     }
 }
 
-void StateJournal::AppendPending() {
+void StateJournal::AppendPending(bool ownThread) {
     std::vector<TransferItem> batch;
     std::vector<QueuedItem*> owners;
     for (;;) {
+        if (ownThread) {
+            test_hooks::Reach(test_hooks::Place::kJournalBatch);
+            if (m_handshake.Stopping()) {
+                return; // Close waits: the batch in hand was the last
+            }
+        }
         // A long drop has its records counted once a second (a burst's less often) while the
         // appends go on, and the last of them once they have caught up.
         const DWORD sinceCount = ::GetTickCount() - m_lastCount.load();

@@ -1,9 +1,9 @@
 // StateJournal: keeps "init.dat" in step with the queue while the program runs, so a crash or
 // a kill loses no queued item and never has a finished one carried out again, and a power cut
 // only what the last second changed (after a huge drop, the last half minute).
-// The file is held open (without sharing) from the load to the close; every change is made in
-// place, within the file's layout, in an order that leaves a file every build loads whatever
-// the instant the process ends:
+// The file is held open from the load to the close (others may only read it); every change
+// is made in place, within the file's layout, in an order that leaves a file every build
+// loads whatever the instant the process ends:
 // - new items: their records appended past the last one, then, once they are flushed, the
 //   header's count (a run takes up an item only once its counted record is on the disk);
 // - the item in flight: its `transferred` at the record's offset (record_marks.h), and a
@@ -14,11 +14,13 @@
 // (a process that ends keeps them); the journal's own thread appends the records of new items
 // (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second,
 // a burst of appends only after the system has had time to write most of it back itself.
-// A write that fails stops the journal; the close's save still follows.
+// A write or flush that fails, or a thread that cannot be started, stops the journal: the
+// window hears of it once (TakeFailure) and the close's save still follows.
 // Threads: the window's thread asks for appends, removes, writes the destination and closes;
 // the worker records its item's steps (ItemJournal); the journal's thread appends and
 // flushes. One lock guards the file's writes, every item's state slot and the count of list
-// entries already looked at, and a removal from the list happens under it.
+// entries already looked at, and a removal from the list happens under it. The thread sleeps
+// on a handshake of its own, which the window's thread wakes and stops.
 #pragma once
 
 #include <atomic>
@@ -29,7 +31,7 @@
 
 #include "framework/cstring.h"
 #include "framework/file.h"
-#include "framework/scoped_handles.h"
+#include "framework/owned_thread.h"
 #include "state/state_file.h"
 #include "transfer/item_journal.h"
 #include "transfer/transfer_list.h"
@@ -45,9 +47,13 @@ public:
     CFile& File() { return m_file; }
     // After the load, whatever it ended with: `found` says what the file holds, the loaded
     // items carry their records' slots, and every item of `items` is in the file. Starts only
-    // when the file is open for writing.
+    // when the file is open for writing, and first writes what the load settled.
     void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
+    // True from the moment Close asks the thread to stop until the thread starts again.
+    bool Closing() const { return m_handshake.Stopping(); }
+    // True once after the journal has stopped by a failure, so the window can say so once.
+    bool TakeFailure() { return m_unreported.exchange(false); }
     // Records the file holds by now, counted in its header.
     int32_t Records();
 
@@ -58,7 +64,8 @@ public:
     void AppendNow();
     // Removes list entry `index` through `remove`, with its record marked finished first.
     void Remove(int index, const std::function<void()>& remove);
-    // Closes the file, for the close's save, which replaces it.
+    // Closes the file, for the close's save, which replaces it. The thread stops after the
+    // batch of appends in hand: the save writes every item anyway.
     void Close();
     // After a save that failed, the file as it was: the journal goes on with it.
     void Reopen();
@@ -70,9 +77,11 @@ public:
     void Settled(QueuedItem& item) override;
 
 private:
-    static DWORD WINAPI JournalThread(LPVOID self);
+    static void JournalThread(void* self);
     void JournalLoop();
-    void AppendPending();
+    // Appends every pending item; on the journal's thread (`ownThread`) only until Close asks
+    // it to stop.
+    void AppendPending(bool ownThread = false);
     // Writes the header's count of the records appended by now, once they are flushed.
     void CountRecords();
     // The same, and the count flushed too.
@@ -80,6 +89,8 @@ private:
     // False (the journal stopped) when the flush failed.
     bool FlushFile();
     void StartThread();
+    // Stops the journal for good and leaves the window one report of it.
+    void Fail();
     // Under m_lock. A failure stops the journal; the close's save still writes the file.
     void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
     void WriteTransferred(const QueuedItem& item, int32_t value);
@@ -91,6 +102,7 @@ private:
     CFile m_file;
     const TransferList* m_items = nullptr;
     std::atomic<bool> m_active{false};
+    std::atomic<bool> m_unreported{false}; // a failure the window has not heard of
     std::mutex m_lock;
     int32_t m_records = 0;                  // records in the file (under m_lock)
     int32_t m_counted = 0;                  // records the header's count covers (m_lock)
@@ -105,7 +117,7 @@ private:
     CString m_writtenDestination;           // window's thread
 
     std::atomic<size_t> m_unflushed{0}; // bytes written since the last flush
-    EventHandle m_stop;
-    EventHandle m_wake;
-    ThreadHandle m_thread;
+    Handshake m_handshake;
+    bool m_wakeAsked = false; // under the handshake's lock
+    OwnedThread m_thread;     // last: joined before the rest goes
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "framework/brief_poll.h"
-#include "framework/held_lock.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
         m_block = static_cast<char*>(_aligned_malloc(m_bufferSize * kDepth, kPageSize));
         if (m_block != nullptr) {
             m_pollTicks = BriefPollTicks(kPollMicroseconds);
-            m_thread.Reset(::CreateThread(nullptr, kReaderStack, ReadAhead, this,
-                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+            m_thread.Start(ReadAhead, this, kReaderStack);
         }
     }
     if (m_block == nullptr) {
@@ -43,13 +41,9 @@ ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
 }
 
 ChunkReader::~ChunkReader() {
-    if (m_thread.Valid()) {
-        {
-            HeldLock lock(m_lock);
-            m_stopping = true;
-        }
-        ::WakeAllConditionVariable(&m_changed);
-        ::WaitForSingleObject(m_thread.Get(), INFINITE);
+    if (m_thread.Started()) {
+        m_handshake.Stop();
+        m_thread.Join();
     }
     _aligned_free(m_block);
 }
@@ -68,24 +62,23 @@ template <class Condition> void ChunkReader::PollFilled(Condition ready) const {
     BriefPoll(m_pollTicks, [&] { return ready(m_filled.load()); });
 }
 
-DWORD WINAPI ChunkReader::ReadAhead(LPVOID self) {
+void ChunkReader::ReadAhead(void* self) {
     static_cast<ChunkReader*>(self)->ReadAheadLoop();
-    return 0;
 }
 
 void ChunkReader::ReadAheadLoop() {
     for (int tail = 0;; tail = (tail + 1) % kDepth) {
         PollFilled([](int filled) { return filled < kDepth; });
         {
-            HeldLock lock(m_lock);
+            Handshake::Held held(m_handshake);
             if (m_filled == kDepth) {
-                while (m_filled > kRefillAt && !m_stopping) {
+                while (m_filled > kRefillAt && !m_handshake.Stopping()) {
                     m_readerWaits = true;
-                    ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+                    held.Wait();
                 }
                 m_readerWaits = false;
             }
-            if (m_stopping) {
+            if (m_handshake.Stopping()) {
                 return;
             }
         }
@@ -93,13 +86,13 @@ void ChunkReader::ReadAheadLoop() {
         const Slot read = ReadInto(tail);
         bool wake;
         {
-            HeldLock lock(m_lock);
+            Handshake::Held held(m_handshake);
             m_slots[tail] = read;
             ++m_filled;
             wake = m_consumerWaits;
         }
         if (wake) {
-            ::WakeAllConditionVariable(&m_changed);
+            m_handshake.WakeAll();
         }
         if (read.size == 0) {
             return; // the end or an error: the consumer asks for nothing after it
@@ -111,29 +104,29 @@ ChunkReader::Chunk ChunkReader::Next() {
     if (m_ended) {
         return m_last;
     }
-    if (!m_thread.Valid()) {
+    if (!m_thread.Started()) {
         const Slot read = ReadInto(0);
         return Handed({Buffer(0), read.size, read.error});
     }
     if (m_inUse) {
         bool wake;
         {
-            HeldLock lock(m_lock);
+            Handshake::Held held(m_handshake);
             --m_filled;
             wake = m_readerWaits && m_filled <= kRefillAt;
         }
         m_inUse = false;
         if (wake) {
-            ::WakeAllConditionVariable(&m_changed);
+            m_handshake.WakeAll();
         }
     }
     PollFilled([](int filled) { return filled > 0; });
     Slot slot;
     {
-        HeldLock lock(m_lock);
+        Handshake::Held held(m_handshake);
         while (m_filled == 0) {
             m_consumerWaits = true;
-            ::SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+            held.Wait();
         }
         m_consumerWaits = false;
         slot = m_slots[m_head];

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "framework/scoped_handles.h"
+#include "framework/owned_thread.h"
 #include "framework/win32.h"
 
 class ChunkReader {
@@ -48,7 +48,7 @@ private:
         DWORD error = ERROR_SUCCESS;
     };
 
-    static DWORD WINAPI ReadAhead(LPVOID self);
+    static void ReadAhead(void* self);
     void ReadAheadLoop();
     char* Buffer(int slot) const { return m_block + static_cast<size_t>(slot) * m_bufferSize; }
     Slot ReadInto(int slot);
@@ -61,16 +61,14 @@ private:
     size_t m_bufferSize;
     LONGLONG m_pollTicks = 0; // how long a side polls before it sleeps; 0: it never polls
     char* m_block = nullptr;
-    ThreadHandle m_thread;
 
-    // Shared with the reader thread, guarded by m_lock.
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    // Shared with the reader thread, under the handshake's lock; its stop says the consumer
+    // is gone, and the reader ends at its next step.
+    Handshake m_handshake;
     Slot m_slots[kDepth];
-    // Chunks read and not yet given back, the one in use included. Changed under m_lock only;
-    // read without it while polling.
+    // Chunks read and not yet given back, the one in use included. Changed under the lock
+    // only; read without it while polling.
     std::atomic<int> m_filled{0};
-    bool m_stopping = false; // the consumer is gone: the reader ends at its next step
     bool m_readerWaits = false;
     bool m_consumerWaits = false;
 
@@ -79,4 +77,6 @@ private:
     bool m_inUse = false; // the slot before m_head is still the caller's
     bool m_ended = false;
     Chunk m_last{nullptr, 0, ERROR_SUCCESS};
+
+    OwnedThread m_thread; // last: joined before the rest goes
 };

@@ -1,5 +1,6 @@
 #include "transfer/target_key.h"
 
+#include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
 #include "framework/system_path.h"
 #include "framework/win32.h"
@@ -32,13 +33,13 @@ void UpperCase(std::wstring& text, size_t from, std::wstring& room) {
 // Appends the ANSI text as UTF-16.
 void AppendWide(std::wstring& text, std::string_view ansi) {
     const int bytes = static_cast<int>(ansi.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, nullptr, 0);
+    const int units = ::MultiByteToWideChar(kNameCodePage, 0, ansi.data(), bytes, nullptr, 0);
     if (units <= 0) {
         return;
     }
     const size_t start = text.size();
     text.resize(start + static_cast<size_t>(units));
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, text.data() + start, units);
+    ::MultiByteToWideChar(kNameCodePage, 0, ansi.data(), bytes, text.data() + start, units);
 }
 
 constexpr uint32_t kHashStart = 2166136261u; // FNV-1a

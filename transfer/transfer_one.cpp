@@ -17,6 +17,7 @@
 #include "transfer/free_space_budget.h"
 #include "transfer/known_folders.h"
 #include "transfer/make_directory_chain.h"
+#include "transfer/target_path.h"
 #include "transfer/transfer_list.h"
 #include "transfer/transient_retry.h"
 
@@ -235,14 +236,10 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
     // name, which may be another file: never copy, move or replace it.
     std::string targetPath;
     if (!IsExactAnsiName(item.source) || !IsExactAnsiName(item.name) ||
-        !ResolveTypedPath(item.destination, targetPath)) {
+        !ResolveTargetPath(item.destination, item.name, targetPath)) {
         run.reporter.CopyFailed(item);
         return TransferOutcome::kFailed;
     }
-    if (mbcs::LastBackslash(targetPath.c_str()) + 1 != targetPath.size()) {
-        targetPath += '\\'; // a drive's root ends in one already
-    }
-    targetPath += item.name;
     const char* const target = targetPath.c_str();
 
     const size_t lastBackslash = mbcs::LastBackslash(target);

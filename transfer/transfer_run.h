@@ -60,6 +60,9 @@ public:
     bool TakeEnded();
     // The flag every copy of the run watches (1 after Stop).
     BOOL CancelFlag() const;
+    // The thread of the worker not yet waited for, 0 when none (window's thread only): the
+    // boxes it shows are its own windows.
+    DWORD WorkerThreadId() const { return m_worker != nullptr ? m_worker->m_nThreadID : 0; }
 
     // Waits for the worker while still handling this thread's messages (the worker's last
     // step hands its end to this thread through the observer). A start that an

@@ -13,6 +13,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange*) override {}
+    BOOL OnInitDialog() override;
     DECLARE_MESSAGE_MAP()
     void OnDropFiles(HDROP drop);
 };

@@ -1,5 +1,9 @@
 #include "ui/execute_button.h"
 
+#include <string>
+
+#include "framework/shown_text.h"
+
 namespace {
 
 constexpr char kExecuteText[] = "実行";
@@ -9,7 +13,7 @@ constexpr char kStopText[] = "中止";
 
 void ExecuteButton::RunStarted() {
     m_button = m_window.GetDlgItem(m_buttonId);
-    ::SetWindowTextA(m_button, kStopText);
+    SetShownWindowText(m_button, kStopText);
 }
 
 void ExecuteButton::RunStopped() {
@@ -17,5 +21,6 @@ void ExecuteButton::RunStopped() {
 }
 
 void ExecuteButton::RunEnded() {
-    ::SendMessageA(m_button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kExecuteText));
+    const std::wstring text = ShownText(kExecuteText);
+    ::SendMessageW(m_button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/memory_reserve.h"
+#include "framework/shown_text.h"
 #include "framework/win32.h"
 #include "intake/intake_messages.h"
 
@@ -11,36 +12,36 @@
 // open; the worker waits in the box until it is closed.
 
 void MessageBoxReporter::CopyFailed(const TransferItem&) {
-    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
+    ShowMessageBox(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
                   MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
-    ::MessageBoxA(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
+    ShowMessageBox(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
                   MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::MemoryShort(const TransferItem&) {
     const ShortageRoom room; // so that the box can open at all
-    ::MessageBoxA(nullptr, kRunShortageText, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageBox(nullptr, kRunShortageText, kShortageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void MessageBoxReporter::TargetTaken(const TransferItem& item) {
     // The row's name, so the user can find it (and Delete it, or the other one).
     const std::string text =
         kTargetTakenText + std::string(item.name, strnlen(item.name, sizeof item.name));
-    ::MessageBoxA(nullptr, text.c_str(), kTwinCaption, MB_ICONERROR | MB_OK);
+    ShowMessageBox(nullptr, text.c_str(), kTwinCaption, MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::SourceKept(const TransferItem& item) {
     // Where the file stayed, so the user can find it.
     const std::string text =
         kSourceKeptText + std::string(item.source, strnlen(item.source, sizeof item.source));
-    ::MessageBoxA(nullptr, text.c_str(), kSourceKeptCaption, MB_ICONERROR | MB_OK);
+    ShowMessageBox(nullptr, text.c_str(), kSourceKeptCaption, MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::TooBigForVolume(const TransferItem& item) {
     const std::string text =
         kTooBigText + std::string(item.name, strnlen(item.name, sizeof item.name));
-    ::MessageBoxA(nullptr, text.c_str(), kTooBigCaption, MB_ICONERROR | MB_OK);
+    ShowMessageBox(nullptr, text.c_str(), kTooBigCaption, MB_ICONERROR | MB_OK);
 }

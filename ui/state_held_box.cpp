@@ -1,5 +1,7 @@
 #include "ui/state_held_box.h"
 
+#include "framework/shown_text.h"
+
 void ShowStateHeld(HWND owner) {
-    ::MessageBoxA(owner, kStateHeldText, kStateHeldCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessageBox(owner, kStateHeldText, kStateHeldCaption, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -1,15 +1,22 @@
 #include "ui/transfer_dlg.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
 
 #include <shlobj.h>
 
+#include "framework/ansi_name.h"
+#include "framework/dpi_scale.h"
+#include "framework/drop_filter.h"
 #include "framework/file.h"
 #include "framework/file_exception.h"
 #include "framework/memory_reserve.h"
+#include "framework/message_pump.h"
 #include "framework/scoped_handles.h"
+#include "framework/shown_text.h"
 #include "framework/win_app.h"
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
@@ -18,6 +25,7 @@
 #include "ui/about_dlg.h"
 #include "ui/child_dlg.h"
 #include "ui/close_question.h"
+#include "ui/journal_failed_box.h"
 #include "ui/state_held_box.h"
 
 namespace {
@@ -31,11 +39,13 @@ static_assert(sizeof(StateHeader::destination) == sizeof(TransferItem::destinati
 constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わったぞ＞(゜Д゜)y-~~";
 constexpr char kEndCaption[] = "糸冬　了";
 constexpr char kBrowseTitle[] = "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ";
+// The system gives each of the session's two messages about 5 s before it offers to end us.
+constexpr DWORD kSessionWorkerWaitMs = 2000;
 
 struct ColumnSpec {
     const char* header;
     int format;
-    int width;
+    int width; // pixels at 96 DPI
 };
 
 constexpr ColumnSpec kColumns[] = {
@@ -67,10 +77,20 @@ private:
     bool& m_flag;
 };
 
+// Closes the message boxes a thread shows (its error boxes have OK only).
+BOOL CALLBACK CloseBox(HWND window, LPARAM) {
+    char className[16] = "";
+    if (::GetClassNameA(window, className, sizeof className) > 0 &&
+        strcmp(className, "#32770") == 0) {
+        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return TRUE;
+}
+
 // Opens the folder browser on the folder in the buffer it was given.
 int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED && data != 0) {
-        ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+        ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     }
     return 0;
 }
@@ -79,14 +99,14 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
 
 CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
-      m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       m_executeButton(*this, IDC_EXECUTE),
       m_run(m_items, reporter != nullptr ? *reporter : m_errorBoxes, m_executeButton) {}
 
 CTransferDlg::~CTransferDlg() = default;
 
 void CTransferDlg::DoDataExchange(CDataExchange* exchange) {
-    DDX_Text(exchange, IDC_DESTINATION, m_destination);
+    DDX_ExactText(exchange, IDC_DESTINATION, m_destination, m_destinationExact);
     DDX_Control(exchange, IDC_QUEUE_LIST, m_list);
     DDX_Check(exchange, IDC_COPY, m_copyFlag);
     DDX_Control(exchange, IDC_PROGRESS, m_progress);
@@ -102,7 +122,7 @@ BEGIN_MESSAGE_MAP(CTransferDlg, CDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDC_SHRINK, OnShrink)
     ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
-    ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
+    ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUEUE_LIST, OnListGetDispInfo)
     ON_WM_QUERYENDSESSION()
     ON_WM_ENDSESSION()
 END_MESSAGE_MAP()
@@ -112,16 +132,18 @@ BOOL CTransferDlg::OnInitDialog() {
 
     const HMENU systemMenu = GetSystemMenu(FALSE);
     if (systemMenu != nullptr) {
-        char aboutText[256] = "";
-        ::LoadStringA(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutText, sizeof aboutText);
-        if (aboutText[0] != '\0') {
-            ::AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-            ::AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        wchar_t aboutText[256] = L"";
+        ::LoadStringW(AfxGetInstanceHandle(), IDS_ABOUTBOX, aboutText,
+                      static_cast<int>(std::size(aboutText)));
+        if (aboutText[0] != L'\0') {
+            ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    LetDropsThrough(m_hWnd);
 
     m_run.SetIdle();
 
@@ -130,15 +152,22 @@ BOOL CTransferDlg::OnInitDialog() {
     m_progress.SetRange32(0, 1);
     m_progress.SetPos(0);
 
-    ::SendMessageA(GetDlgItem(IDC_DESTINATION), EM_LIMITTEXT, kDestinationLimit, 0);
+    ::SendMessageW(GetDlgItem(IDC_DESTINATION), EM_LIMITTEXT, kDestinationLimit, 0);
 
     for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
         m_list.InsertColumn(column, kColumns[column].header, kColumns[column].format,
-                            kColumns[column].width);
+                            ScaleForDpi(kColumns[column].width));
     }
 
-    // Held open from here to the close, so init.dat follows the queue and no second program
-    // in this folder writes it meanwhile. A file error abandons the rest of the set-up.
+    // The first program of this folder keeps its init.dat; another one works on without it.
+    if (!m_folderClaim.Claim()) {
+        m_unkept = true;
+        ShowStateHeld(m_hWnd);
+        UpdateData(FALSE);
+        return TRUE;
+    }
+    // Held open from here to the close, so init.dat follows the queue and nothing else writes
+    // it meanwhile. A file error abandons the rest of the set-up.
     QueueView queue = Queue();
     LoadedFile found;
     try {
@@ -149,7 +178,8 @@ BOOL CTransferDlg::OnInitDialog() {
             StartJournal(found); // a read that failed part-way: the rest stays in the file
             throw;
         }
-        // Another program of this folder holds it: this one works on without it.
+        // A program that writes it holds it (one that claims no folder): this one works on
+        // without it.
         m_unkept = true;
         ShowStateHeld(m_hWnd);
     }
@@ -187,7 +217,9 @@ void CTransferDlg::OnCancel() {
     bool end = false;
     {
         const RaisedFlag closing(m_closing);
+        m_sessionBlock.Block(kSaveBlockReason);
         end = WaitForWorkerAndSave();
+        UpdateSessionBlock();
     }
     if (end) {
         CDialog::OnCancel();
@@ -253,14 +285,34 @@ void CTransferDlg::JournalQueue() {
     m_journal.Follow(m_header, m_destination);
 }
 
+bool CTransferDlg::EndWorkerForSession() {
+    const DWORD thread = m_run.WorkerThreadId();
+    const DWORD start = ::GetTickCount();
+    PumpMessagesUntil([&] {
+        if (!m_run.WorkerActive()) {
+            return true;
+        }
+        if (thread != 0) {
+            ::EnumThreadWindows(thread, CloseBox, 0); // the row stays unfinished, as after Stop
+        }
+        return ::GetTickCount() - start >= kSessionWorkerWaitMs;
+    });
+    if (m_run.WorkerActive()) {
+        return false;
+    }
+    m_run.WaitForWorker(); // ended: this only forgets it
+    return true;
+}
+
 BOOL CTransferDlg::OnQueryEndSession() {
     // Nothing is carried out after the announcement: the run stops as Stop does (a copy
-    // within one chunk), and every item is in init.dat before the session may end.
+    // within one chunk), and every item is in init.dat before the session may end. The file
+    // is not written anew here: the journal holds the queue, and the next close compacts it.
     m_sessionEnding = true;
     if (m_run.IsRunning()) {
         m_run.Stop();
     }
-    m_run.WaitForWorker();
+    EndWorkerForSession();
     JournalQueue();
     m_journal.AppendNow();
     return TRUE;
@@ -269,11 +321,27 @@ BOOL CTransferDlg::OnQueryEndSession() {
 void CTransferDlg::OnEndSession(BOOL ending) {
     if (!ending) {
         m_sessionEnding = false; // the session goes on, and so do we
+        UpdateSessionBlock();
         return;
     }
-    std::optional<CFileException> error;
-    if (!m_run.WorkerActive() && SaveOverJournal(error)) {
-        CDialog::OnCancel();
+    EndWorkerForSession();
+    if (m_journal.Active()) {
+        m_journal.AppendNow(); // the queue is in init.dat already; compacted at the next close
+    } else {
+        // Without the journal only the whole save keeps the queue.
+        std::optional<CFileException> error;
+        m_sessionBlock.Block(kSaveBlockReason);
+        SaveOverJournal(error);
+    }
+    m_sessionBlock.Unblock();
+    CDialog::OnCancel();
+}
+
+void CTransferDlg::UpdateSessionBlock() {
+    if (m_run.WorkerActive()) {
+        m_sessionBlock.Block(kRunBlockReason);
+    } else {
+        m_sessionBlock.Unblock();
     }
 }
 
@@ -305,7 +373,7 @@ void CTransferDlg::OnPaint() {
 HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CTransferDlg::OnDropFiles(HDROP drop) {
-    IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
+    IntakeWindow window{*this, m_destination, m_destinationExact, m_copyFlag, Queue()};
     bool passOn = false;
     std::optional<CFileException> fileError;
     {
@@ -332,21 +400,30 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
 }
 
 void CTransferDlg::OnBrowse() {
-    char folder[sizeof(TransferItem::destination)];
-    CopyIntoField(folder, m_destination); // a cut never splits a double-byte character
+    // Read in the wide form: the ANSI one is a best fit ("café" gives "cafe", "a¥b" "a\b"),
+    // another folder.
+    const std::wstring current = ShownText(m_destination);
+    const std::wstring title = ShownText(kBrowseTitle);
+    wchar_t folder[MAX_PATH] = L"";
 
-    BROWSEINFOA browse{};
+    BROWSEINFOW browse{};
     browse.hwndOwner = m_hWnd;
     browse.pidlRoot = nullptr;
     browse.pszDisplayName = folder;
-    browse.lpszTitle = kBrowseTitle;
+    browse.lpszTitle = title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     browse.lpfn = BrowseCallbackProc;
-    browse.lParam = reinterpret_cast<LPARAM>(folder);
-    const LPITEMIDLIST picked = ::SHBrowseForFolderA(&browse);
+    browse.lParam = current.empty() ? 0 : reinterpret_cast<LPARAM>(current.c_str());
+    const LPITEMIDLIST picked = ::SHBrowseForFolderW(&browse);
     if (picked != nullptr) {
-        if (::SHGetPathFromIDListA(picked, folder)) {
-            m_destination = folder;
+        if (::SHGetPathFromIDListW(picked, folder)) {
+            std::string exact;
+            if (ToExactAnsi(folder, exact)) {
+                m_destination = exact.c_str();
+                m_destinationExact = true;
+            } else {
+                ShowDestinationNotAnsi(m_hWnd);
+            }
         }
         ::CoTaskMemFree(picked);
     }
@@ -359,6 +436,7 @@ void CTransferDlg::OnExecute() {
     }
     UpdateData(TRUE);
     m_run.ExecutePressed();
+    UpdateSessionBlock();
     UpdateData(FALSE);
 }
 
@@ -366,10 +444,14 @@ void CTransferDlg::OnTimer(UINT_PTR) {
     UpdateData(TRUE);
     JournalQueue(); // also during a long drop, whose scan lets the tick in
     QueueView queue = Queue();
+    UpdateSessionBlock();
     // No box holds up the session's end: the end is announced if the session goes on.
+    if (!m_sessionEnding && m_journal.TakeFailure()) {
+        ShowJournalFailed(m_hWnd);
+    }
     if (!m_sessionEnding && m_run.TakeEnded()) {
         m_refresh.RefreshAllRows(queue);
-        ::MessageBoxA(m_hWnd, kEndText, kEndCaption, MB_OK);
+        ShowMessageBox(m_hWnd, kEndText, kEndCaption, MB_OK);
     } else if (m_run.IsRunning()) {
         m_refresh.RefreshRunRows(queue, m_run.CurrentIndex());
     }
@@ -415,6 +497,6 @@ void CTransferDlg::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
     QueueView view = Queue();
     // The row a worker is on changes until the next tick takes it.
     const int32_t busyRow = m_run.WorkerActive() ? m_run.CurrentIndex() : -1;
-    m_refresh.AnswerRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header), busyRow);
+    m_refresh.AnswerRowText(view, reinterpret_cast<NMLVDISPINFOW*>(header), busyRow);
     *result = 0;
 }

@@ -8,6 +8,7 @@
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
 #include "state/state_file.h"
+#include "state/state_folder_claim.h"
 #include "state/state_journal.h"
 #include "view/queue_refresh.h"
 #include "view/queue_view.h"
@@ -15,6 +16,7 @@
 #include "transfer/transfer_run.h"
 #include "ui/execute_button.h"
 #include "ui/message_box_reporter.h"
+#include "ui/session_block.h"
 
 class CTransferDlg : public CDialog {
 public:
@@ -27,11 +29,13 @@ public:
 
     HICON m_hIcon;
     CString m_destination;
+    bool m_destinationExact = true; // false: the box holds a folder 932 cannot write
     CListCtrl m_list;
     TransferList m_items;  // holds the count
     int m_copyFlag = 0;    // 1 = copy, 0 = move
     MessageBoxReporter m_errorBoxes;
     ExecuteButton m_executeButton;  // the run's start and end on the Execute button
+    StateFolderClaim m_folderClaim; // this folder's init.dat is ours, unless another has it
     StateJournal m_journal;  // init.dat kept in step with the queue; outlives the worker
     TransferRun m_run;     // running, current index, cancel
     CProgressCtrl m_progress;
@@ -76,6 +80,12 @@ private:
     void StartJournal(const LoadedFile& found);
     // The items taken in since the last time (soon), and the destination, into init.dat.
     void JournalQueue();
+    // At the session's end: waits a bounded time for a stopped worker, closing the boxes it
+    // shows meanwhile, so the system's few seconds are never spent in an error box. False
+    // when the worker still runs at the bound: it is left to end with the process.
+    bool EndWorkerForSession();
+    // The reason the system names while a run or a save is in progress, or none.
+    void UpdateSessionBlock();
 
     bool m_closing = false;       // a close is waiting for a stopped worker or the user
     bool m_unkept = false;        // another program holds init.dat: this queue is not kept
@@ -83,4 +93,5 @@ private:
     int m_dropDepth = 0;          // drops in progress, nested ones included
     bool m_closePending = false;  // a close waits for the outermost drop to end
     QueueRefresh m_refresh;       // the one-second refresh's memory between ticks
+    SessionBlock m_sessionBlock{m_hWnd};
 };

@@ -68,7 +68,7 @@ void QueueRefresh::RowRemoved(int index) {
     }
 }
 
-void QueueRefresh::AnswerRowText(QueueView& view, NMLVDISPINFOA* request, int32_t busyRow) {
+void QueueRefresh::AnswerRowText(QueueView& view, NMLVDISPINFOW* request, int32_t busyRow) {
     const int row = request->item.iItem;
     if (row >= 0 && row < m_takeBelow && row != busyRow) {
         const TransferList::Entry entry = view.items.At(row);

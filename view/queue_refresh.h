@@ -24,9 +24,9 @@ public:
     void ShowTotals(QueueView& view);
     // Row `index` was removed and the rows after it moved up by one.
     void RowRemoved(int index);
-    // Answers the list view's LVN_GETDISPINFO. A row that waits for its values takes them
+    // Answers the list view's LVN_GETDISPINFOW. A row that waits for its values takes them
     // first, unless it is `busyRow`, the row a worker is on (-1: none).
-    void AnswerRowText(QueueView& view, NMLVDISPINFOA* request, int32_t busyRow);
+    void AnswerRowText(QueueView& view, NMLVDISPINFOW* request, int32_t busyRow);
 
 private:
     // The rows on screen that are also rows 0..through take their values now.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/mbcs_path.h"
+#include "framework/shown_text.h"
 #include "view/row_texts.h"
 
 bool AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount,
@@ -43,12 +43,12 @@ void RefreshQueueRow(QueueView& view, int index, uint32_t generation) {
     }
 }
 
-void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
-    LVITEMA& cell = request->item;
+void AnswerQueueRowText(QueueView& view, NMLVDISPINFOW* request) {
+    LVITEMW& cell = request->item;
     if ((cell.mask & LVIF_TEXT) == 0 || cell.pszText == nullptr || cell.cchTextMax <= 0) {
         return;
     }
-    cell.pszText[0] = '\0';
+    cell.pszText[0] = L'\0';
     const TransferList::Entry entry = view.items.At(cell.iItem);
     if (!entry) {
         return;
@@ -80,10 +80,7 @@ void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request) {
     default:
         break;
     }
-    const size_t length =
-        mbcs::WholeCharacters(text, strlen(text), static_cast<size_t>(cell.cchTextMax) - 1);
-    memcpy(cell.pszText, text, length);
-    cell.pszText[length] = '\0';
+    ShownTextInto(text, strlen(text), cell.pszText, static_cast<size_t>(cell.cchTextMax));
 }
 
 void ShowQueueTotals(QueueView& view) {

@@ -2,7 +2,7 @@
 // always shows item i. Intake, the load and the refresh add and update rows through it.
 // The list view is owner-data (LVS_OWNERDATA): it stores no rows of its own, which would cost
 // more than the item itself, and asks its parent for every text it paints or is asked for;
-// the parent answers LVN_GETDISPINFO with AnswerQueueRowText. Columns 2 and 3 show the count
+// the parent answers LVN_GETDISPINFOW with AnswerQueueRowText. Columns 2 and 3 show the count
 // last taken into the row (QueuedItem's shown fields), so they change only when a row is
 // added or refreshed, as they would with stored texts.
 #pragma once
@@ -43,9 +43,9 @@ bool TakeQueueRow(QueueView& view, int index, uint32_t generation);
 // The same, repainting the row if the count changed.
 void RefreshQueueRow(QueueView& view, int index, uint32_t generation);
 
-// Answers the list view's LVN_GETDISPINFO for a row's text, cut between characters when it
-// is longer than the list view's buffer.
-void AnswerQueueRowText(QueueView& view, NMLVDISPINFOA* request);
+// Answers the list view's LVN_GETDISPINFOW for a row's text in its wide form, cut between
+// characters when it is longer than the list view's buffer.
+void AnswerQueueRowText(QueueView& view, NMLVDISPINFOW* request);
 
 // Sets the progress bar to 0..total and its position to done.
 void ShowQueueTotals(QueueView& view);

@@ -99,3 +99,67 @@ TEST(CFileFindTest, NamesOutsideTheCodePageAreMarkedNotRenamed) {
     EXPECT_TRUE(finder.FindFile((folder / "a\x81\x45" "b.txt").c_str()));
     EXPECT_FALSE(finder.FindFile((folder / "a\x85\x40" "b.txt").c_str()));
 }
+
+namespace {
+
+// Stand-ins for the conversion calls that refuse, as Windows does, the flags and default-
+// character arguments the UTF-8 code page does not take (ERROR_INVALID_FLAGS); Wine 8 takes
+// them, so the fault a wrong flag causes on Windows is only seen through these.
+int WINAPI StrictToBytes(UINT page, DWORD flags, LPCWCH wide, int chars, LPSTR out, int room,
+                         LPCCH defaultChar, LPBOOL usedDefault) {
+    if (page == CP_UTF8 &&
+        ((flags & ~WC_ERR_INVALID_CHARS) != 0 || defaultChar != nullptr || usedDefault != nullptr)) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    return WideCharToMultiByte(page, flags, wide, chars, out, room, defaultChar, usedDefault);
+}
+
+int WINAPI StrictToWide(UINT page, DWORD flags, LPCCH text, int bytes, LPWSTR out, int room) {
+    if (page == CP_UTF8 && (flags & ~MB_ERR_INVALID_CHARS) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    return MultiByteToWideChar(page, flags, text, bytes, out, room);
+}
+
+} // namespace
+
+// The conversions on another code page with Windows' flag rules held: every name a code page
+// can write is exact there (a best-fit flag would refuse them all under UTF-8), and the
+// rules of 932 take its names as before.
+TEST(AnsiNameTest, ConversionsPassOnlyTheFlagsTheirCodePageTakes) {
+    struct Case {
+        UINT page;
+        const wchar_t* wide;
+        AnsiName form;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {CP_UTF8, L"plain.txt", AnsiName::kExact, "plain.txt"},
+        {CP_UTF8, L"\u30bd.txt", AnsiName::kExact, "\xE3\x82\xBD.txt"},
+        {CP_UTF8, L"caf\u00e9", AnsiName::kExact, "caf\xC3\xA9"},
+        {CP_UTF8, L"\U0001F600", AnsiName::kExact, "\xF0\x9F\x98\x80"},
+        {CP_UTF8, L"a\xD800" L"b", AnsiName::kLossy, ""}, // a lone surrogate
+        {932, L"\u30bd.txt", AnsiName::kExact, "\x83\x5C.txt"},
+        {932, L"caf\u00e9", AnsiName::kLossy, ""},
+        {932, L"a\u00a5b", AnsiName::kLossy, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.ansi);
+        const ScopedNameConversion strict({c.page, StrictToBytes, StrictToWide});
+        char out[32] = "stale";
+        EXPECT_EQ(ToAnsiName(c.wide, out, sizeof out), c.form);
+        EXPECT_STREQ(out, c.ansi);
+        if (c.form == AnsiName::kExact) {
+            std::wstring back;
+            EXPECT_TRUE(ToExactWide(c.ansi, back));
+            EXPECT_EQ(back, c.wide);
+            std::string again;
+            EXPECT_TRUE(ToExactAnsi(c.wide, again));
+            EXPECT_EQ(again, c.ansi);
+        }
+    }
+    const ScopedNameConversion strict({CP_UTF8, StrictToBytes, StrictToWide});
+    EXPECT_FALSE(IsExactAnsiName("a\xFF" "b")) << "no UTF-8 byte";
+}

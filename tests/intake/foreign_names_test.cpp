@@ -83,7 +83,7 @@ TEST(ForeignNamesTest, AnsiDropOfUndefinedBytesIsSkippedAndCountedWithTheOtherCa
     IntakeWindowThread window;
     window.SetFields("D:\\d", false);
 
-    window.PostDropOnly({temp / "a\x85\x40" "b.txt", tooLongPath, temp / "ok.txt"});
+    window.PostAnsiDropOnly({temp / "a\x85\x40" "b.txt", tooLongPath, temp / "ok.txt"});
     ExpectLeftOutBox(window, kLeftOutCaptionMixed,
                      LeftOutText(kLeftOutLine, 1) + kLeftOutIndent +
                          std::string(LeftOutText(kNotAnsiLine, 1)).substr(strlen(kLeftOutFace)));

@@ -11,7 +11,7 @@ IntakeDialog::~IntakeDialog() {
 }
 
 void IntakeDialog::DoDataExchange(CDataExchange* exchange) {
-    DDX_Text(exchange, IDC_DESTINATION, m_destination);
+    DDX_ExactText(exchange, IDC_DESTINATION, m_destination, m_destinationExact);
     DDX_Control(exchange, IDC_QUEUE_LIST, m_list);
     DDX_Check(exchange, IDC_COPY, m_copyFlag);
     DDX_Control(exchange, IDC_PROGRESS, m_progress);
@@ -35,7 +35,7 @@ BOOL IntakeDialog::OnInitDialog() {
 BEGIN_MESSAGE_MAP(IntakeDialog, CDialog)
 ON_WM_DROPFILES()
 ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
-ON_NOTIFY(LVN_GETDISPINFOA, IDC_QUEUE_LIST, OnListGetDispInfo)
+ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUEUE_LIST, OnListGetDispInfo)
 if (message == kProbeMessage) {
     OnProbe();
     return true;
@@ -48,7 +48,7 @@ void IntakeDialog::OnDropFiles(HDROP drop) {
         ~Done() { ++count; }
     } done{m_dropsDone};
     ++m_dropsStarted;
-    IntakeWindow window{*this, m_destination, m_copyFlag, Queue()};
+    IntakeWindow window{*this, m_destination, m_destinationExact, m_copyFlag, Queue()};
     if (TakeDrop(window, drop)) {
         Default();
     }
@@ -79,6 +79,6 @@ void IntakeDialog::OnProbe() {
 
 void IntakeDialog::OnListGetDispInfo(NMHDR* header, LRESULT* result) {
     QueueView view = Queue();
-    AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(header));
+    AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOW*>(header));
     *result = 0;
 }

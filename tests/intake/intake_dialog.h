@@ -24,6 +24,7 @@ public:
     ~IntakeDialog() override;
 
     CString m_destination;
+    bool m_destinationExact = true;
     CListCtrl m_list;
     TransferList m_items;
     int m_copyFlag = 0;

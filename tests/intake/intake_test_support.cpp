@@ -18,13 +18,18 @@ IntakeWindowThread::IntakeWindowThread() {
 }
 
 void IntakeWindowThread::SetFields(const std::string& destination, bool copy) {
-    SetDlgItemTextA(Window(), IDC_DESTINATION, destination.c_str());
+    SetDlgItemTextW(Window(), IDC_DESTINATION, Wide(destination).c_str());
     CheckDlgButton(Window(), IDC_COPY, copy ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void IntakeWindowThread::PostDropOnly(const std::vector<std::string>& paths) {
     ++m_dropsPosted;
     PostDrop(Window(), paths);
+}
+
+void IntakeWindowThread::PostAnsiDropOnly(const std::vector<std::string>& paths) {
+    ++m_dropsPosted;
+    PostAnsiDrop(Window(), paths);
 }
 
 bool IntakeWindowThread::WaitForDrops(int total, DWORD timeoutMs) {

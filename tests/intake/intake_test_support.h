@@ -28,6 +28,7 @@ public:
     // Posts a drop and waits until `drops` more handlers have returned.
     void Drop(const std::vector<std::string>& paths, int drops = 1);
     void PostDropOnly(const std::vector<std::string>& paths);
+    void PostAnsiDropOnly(const std::vector<std::string>& paths);
     bool WaitForDrops(int total, DWORD timeoutMs = testing_support::kPatientMs);
     std::vector<ItemSnapshot> Items();
     std::vector<std::vector<std::string>> Rows();

@@ -31,6 +31,16 @@ const MarkedCase kMarked[] = {
      true, 0},
     {"a copy in flight at 2 GiB exactly, its source there", 100, kInFlight, kModeCopy, true,
      true, true, 0},
+    // A file of 2 GiB, or 6 GiB, has the in-flight mark for its size.
+    {"a move of 2 GiB killed before its rename", kInFlight, kInFlight, kModeMove, true, false,
+     true, 0},
+    {"a move of 6 GiB killed after its rename", kInFlight, kInFlight, kModeMove, false, true,
+     false, 0},
+    {"a move of 2 GiB finished, its target moved away since", FinishedMark(kInFlight).size,
+     FinishedMark(kInFlight).transferred, kModeMove, false, false, false, 0},
+    {"a copy of 6 GiB finished", FinishedMark(kInFlight).size,
+     FinishedMark(kInFlight).transferred, kModeCopy, true, true, false, 0},
+    {"a copy of 2 GiB unfinished", kInFlight, 4096, kModeCopy, true, false, true, 4096},
 };
 
 } // namespace
@@ -106,7 +116,8 @@ TEST_F(StateFolderTest, FinishedCopiesAreComparedWithTheirSourcesAtTheLoad) {
     std::vector<const RecheckCase*> expected;
     for (size_t i = 0; i < std::size(kRechecked); ++i) {
         const RecheckCase& recheck = kRechecked[i];
-        const std::string name = "c" + std::to_string(i);
+        std::string name = "c";
+        name += std::to_string(i); // "c" + to_string trips a false -Wrestrict in GCC 12
         const std::string source = folder / ("src-" + name);
         if (recheck.sourceThere) {
             WriteFileBytes(source, bytes);
@@ -171,5 +182,48 @@ TEST_F(StateFolderTest, LoadStoppedByAReadErrorKeepsTheRestForEveryLaterSave) {
         SCOPED_TRACE(save);
         SaveState(state.header, state.destination, state.queue.items, state.unloaded);
         EXPECT_TRUE(ReadFileBytes("init.dat") == original) << "a save lost records";
+    }
+}
+
+namespace {
+
+struct TypedCase {
+    const char* what;
+    std::string typed; // the destination as typed, below the test's folder
+};
+
+// The run's own target for a record whose destination was typed so (ResolveTypedPath).
+std::string TargetFolderOf(const std::string& folder) {
+    return folder + "\\E";
+}
+
+} // namespace
+
+// A move in flight whose destination was typed with "/", ".." or ".": the load looks for its
+// target where the run put it, so a move that took place before a kill counts as done, and
+// one killed before its rename is to do again.
+TEST_F(StateFolderTest, MoveInFlightIsJudgedAtTheTargetTheRunResolved) {
+    const std::string base = folder.Path();
+    const TypedCase cases[] = {
+        {"a slash", base + "/E"},
+        {"a step up", base + "\\x\\..\\E"},
+        {"a step in place", base + "\\.\\E"},
+        {"a trailing separator", base + "\\E\\"},
+    };
+    for (const TypedCase& typed : cases) {
+        for (const bool renamed : {true, false}) {
+            SCOPED_TRACE(std::string(typed.what) + (renamed ? ", renamed" : ", not renamed"));
+            const std::string source = folder / "src.bin";
+            const std::string target = TargetFolderOf(base) + "\\moved.bin";
+            DeleteFileA(source.c_str());
+            DeleteFileA(target.c_str());
+            WriteFileBytes(renamed ? target : source, "x");
+            const TransferItem record = MakeItem(source.c_str(), "moved.bin", typed.typed.c_str(),
+                                                 100, kInFlight, kModeMove);
+            WriteFileBytes("init.dat", StateFileBytes(MakeHeader("E:\\d", 1), {record}));
+            LoadedState state;
+            state.Load();
+            EXPECT_EQ(state.queue.items.Count(), renamed ? 0 : 1);
+        }
     }
 }

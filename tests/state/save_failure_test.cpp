@@ -162,3 +162,58 @@ TEST(StateInReadOnlyFolder, LoadReportsAndSaveLeavesThePreviousFile) {
     EXPECT_TRUE(ReadFileBytes("init.dat") == PreviousFile());
     EXPECT_EQ(FolderNames(volume.Path()), std::vector<std::string>{"init.dat"});
 }
+
+// Another program holds a file of the save for a moment (a scanner, a backup): the save waits
+// it out. The holder lets go when the save has found the file held twice, so at least one
+// wait lies between; a holder that never lets go costs a bounded number of tries.
+TEST_F(StateFolderTest, SaveWaitsOutAHolderThatLetsGo) {
+    struct Holder {
+        const char* label;
+        const char* path;
+        DWORD share;
+    };
+    const Holder holders[] = {
+        {"init.dat without sharing", "init.dat", 0},
+        {"init.dat with read sharing, as a backup reads it", "init.dat", FILE_SHARE_READ},
+        {"init.dat.tmp without sharing", kTempName, 0},
+    };
+    for (const Holder& holder : holders) {
+        for (const bool letsGo : {true, false}) {
+            SCOPED_TRACE(std::string(holder.label) + (letsGo ? ", let go" : ", held on"));
+            DeleteFileA(kTempName);
+            WriteFileBytes("init.dat", PreviousFile());
+            if (std::string(holder.path) == kTempName) {
+                WriteFileBytes(kTempName, "");
+            }
+            HANDLE held = CreateFileA(holder.path, GENERIC_READ, holder.share, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            int found = 0;
+            ScopedTestHook release(test_hooks::Place::kStateSaveHeld, [&] {
+                if (++found == 2 && letsGo) {
+                    CloseHandle(held);
+                    held = INVALID_HANDLE_VALUE;
+                }
+                return false;
+            });
+            StateHeader header = MakeHeader("", 0);
+            TransferList items;
+            FillQueue(items, 3);
+            if (letsGo) {
+                UnloadedRecords none;
+                EXPECT_NO_THROW(SaveState(header, "F:\\new", items, none));
+                EXPECT_EQ(ReadFileBytes("init.dat").size(), 1296u + 3 * 2316u);
+                EXPECT_EQ(found, 2);
+            } else {
+                FailingSave(header, items);
+                EXPECT_EQ(found, 4) << "tries before the error counts";
+                CloseHandle(held);
+                held = INVALID_HANDLE_VALUE;
+                EXPECT_TRUE(ReadFileBytes("init.dat") == PreviousFile());
+            }
+            if (held != INVALID_HANDLE_VALUE) {
+                CloseHandle(held);
+            }
+        }
+    }
+}

@@ -4,19 +4,19 @@ namespace testing_support {
 
 QueueListHost::QueueListHost(bool visible) {
     InitCommonControls();
-    static const char kClass[] = "AogameQueueListHost";
-    WNDCLASSA windowClass{};
+    static const wchar_t kClass[] = L"AogameQueueListHost";
+    WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HostProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kClass;
-    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    RegisterClassW(&windowClass);  // fails harmlessly when already registered
     const DWORD shown = visible ? WS_VISIBLE : 0;
-    m_host = CreateWindowExA(0, kClass, "", WS_POPUP | shown, 0, 0, 640, 320, nullptr, nullptr,
+    m_host = CreateWindowExW(0, kClass, L"", WS_POPUP | shown, 0, 0, 640, 320, nullptr, nullptr,
                              GetModuleHandleA(nullptr), this);
-    list.m_hWnd = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | shown | LVS_REPORT | LVS_OWNERDATA,
+    list.m_hWnd = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | shown | LVS_REPORT | LVS_OWNERDATA,
                                   0, 0, 600, 300, m_host, reinterpret_cast<HMENU>(1), nullptr,
                                   nullptr);
-    progress.m_hWnd = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_VERTICAL, 600, 0, 20,
+    progress.m_hWnd = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_VERTICAL, 600, 0, 20,
                                       300, m_host, reinterpret_cast<HMENU>(2), nullptr, nullptr);
     const char* const headings[] = {"name", "size", "done", "%", "destination", "type"};
     for (int column = 0; column < 6; ++column) {
@@ -28,17 +28,17 @@ QueueListHost::~QueueListHost() { DestroyWindow(m_host); }
 
 LRESULT CALLBACK QueueListHost::HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<QueueListHost*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<QueueListHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_NOTIFY && self != nullptr &&
-        reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(LVN_GETDISPINFOA)) {
+        reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(LVN_GETDISPINFOW)) {
         QueueView view = self->View();
-        AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOA*>(lParam));
+        AnswerQueueRowText(view, reinterpret_cast<NMLVDISPINFOW*>(lParam));
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace testing_support

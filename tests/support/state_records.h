@@ -2,6 +2,7 @@
 // tests that look at what a save or the journal wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,14 @@ struct StateRecords {
 };
 
 StateRecords ReadStateRecords(const std::string& path);
+
+// The records the header's count covers (never more than the file holds); empty when the file
+// is shorter than a header.
+std::vector<TransferItem> CountedRecords(const std::string& path);
+
+// Writes a state file of `count` records, record(i) each, a batch at a time, so even a
+// million records take little memory; false when a write failed.
+bool WriteStateFile(const std::string& path, const std::string& destination, int count,
+                    const std::function<TransferItem(int)>& record);
 
 } // namespace testing_support

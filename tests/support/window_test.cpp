@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
+#include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"
 #include "framework/wide_file.h"
 
@@ -138,7 +140,15 @@ bool DialogThread::Sync() {
 }
 
 void PostDrop(HWND window, const std::vector<std::string>& paths) {
-    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    std::vector<std::wstring> wide;
+    for (const std::string& path : paths) {
+        wide.push_back(Wide(path));
+    }
+    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeWideDrop(wide)), 0);
+}
+
+void PostAnsiDrop(HWND window, const std::vector<std::string>& paths) {
+    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
 }
 
 void ClickButton(HWND dialog, int id) {
@@ -149,10 +159,10 @@ void ClickButton(HWND dialog, int id) {
 void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
 std::string WindowText(HWND window) {
-    char buffer[4096] = "";
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+    wchar_t buffer[4096] = L"";
+    SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer),
                         SMTO_ABORTIFHUNG, kPatientMs, nullptr);
-    return buffer;
+    return Narrow(buffer);
 }
 
 std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -160,13 +170,13 @@ std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dial
 int ListRowCount(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 std::string ListCell(HWND list, int row, int column) {
-    char buffer[2048] = "";
-    LVITEMA item{};
+    wchar_t buffer[2048] = L"";
+    LVITEMW item{};
     item.iSubItem = column;
     item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-    return buffer;
+    item.cchTextMax = static_cast<int>(std::size(buffer));
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return Narrow(buffer);
 }
 
 std::vector<std::vector<std::string>> ListRows(HWND list) {
@@ -343,10 +353,18 @@ void WriteFileOfSize(const std::string& path, size_t size) {
 
 std::wstring Wide(const std::string& ansi) {
     std::wstring wide(ansi.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(),
+    const int length = MultiByteToWideChar(kNameCodePage, 0, ansi.c_str(), -1, wide.data(),
                                            static_cast<int>(wide.size()));
     wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
     return wide;
+}
+
+std::string Narrow(const wchar_t* wide) {
+    const int bytes = WideCharToMultiByte(kNameCodePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(bytes > 0 ? static_cast<size_t>(bytes) : 1, '\0');
+    WideCharToMultiByte(kNameCodePage, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
+    text.resize(strlen(text.c_str()));
+    return text;
 }
 
 void WriteWideFile(const std::wstring& path, const std::string& bytes) {

@@ -52,7 +52,10 @@ private:
 };
 
 // Posts WM_DROPFILES with an HDROP of the given ANSI paths (the handler releases it).
+// A drop of these paths (code page 932 texts) in the wide form, as the shell sends it.
 void PostDrop(HWND window, const std::vector<std::string>& paths);
+// The same as an ANSI drop, its bytes as they stand (read in the system's code page).
+void PostAnsiDrop(HWND window, const std::vector<std::string>& paths);
 
 // Posts a button click (WM_COMMAND with BN_CLICKED) so a handler that opens a box cannot
 // block the test thread.
@@ -122,9 +125,11 @@ private:
 void WriteFileOfSize(const std::string& path, size_t size);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
-// The wide form of an ANSI text, and a file made under a wide name (one the ANSI functions
-// cannot write, such as "café.txt" under code page 932).
+// The wide form of a text of the program's code page (932), whatever the system's, the same
+// back (what 932 cannot write as "?"), and a file made under a wide name (one the program
+// cannot keep, such as "café.txt").
 std::wstring Wide(const std::string& ansi);
+std::string Narrow(const wchar_t* wide);
 void WriteWideFile(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

@@ -91,4 +91,13 @@ void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::
     CloseHandle(file);
 }
 
+DWORD CALLBACK CountDownChunks(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                               DWORD reason, HANDLE, HANDLE, LPVOID data) {
+    auto* stop = static_cast<StopAfter*>(data);
+    if (reason == CALLBACK_CHUNK_FINISHED && --stop->chunksLeft == 0) {
+        stop->cancel = 1;
+    }
+    return PROGRESS_CONTINUE;
+}
+
 } // namespace engine_testing

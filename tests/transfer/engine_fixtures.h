@@ -76,6 +76,14 @@ TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* 
 // The file's whole length; -1 when it cannot be asked.
 LONGLONG FileLength(const std::string& path);
 
+// A copy's progress routine that sets `cancel` once `chunksLeft` chunks have gone out.
+struct StopAfter {
+    BOOL cancel = 0;
+    int chunksLeft;
+};
+DWORD CALLBACK CountDownChunks(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                               DWORD reason, HANDLE, HANDLE, LPVOID data);
+
 // Writes `bytes` at `offset` of an existing file (past its end makes it longer), then puts its
 // last-write and last-access times back: its bytes change, a copy's stamp on it does not.
 void OverwriteKeepingTimes(const std::string& path, LONGLONG offset, const std::string& bytes);

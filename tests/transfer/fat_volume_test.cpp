@@ -45,19 +45,6 @@ std::vector<std::unique_ptr<FatVolume>> MountBoth() {
                         "fusefat and exfat-fuse are needed)";                                      \
     }
 
-struct StopAfter {
-    BOOL cancel = 0;
-    int chunksLeft;
-};
-
-DWORD CALLBACK CountDownChunks(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                               DWORD reason, HANDLE, HANDLE, LPVOID data) {
-    auto* stop = static_cast<StopAfter*>(data);
-    if (reason == CALLBACK_CHUNK_FINISHED && --stop->chunksLeft == 0) {
-        stop->cancel = 1;
-    }
-    return PROGRESS_CONTINUE;
-}
 
 // A file that reads as `length` zero bytes and takes no room: its end set past its start.
 bool MakeSparseFile(const std::string& path, ULONGLONG length) {

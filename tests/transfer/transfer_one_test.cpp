@@ -405,19 +405,6 @@ TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     EXPECT_EQ(item.transferred, item.size);
 }
 
-struct StopAfter {
-    BOOL cancel = 0;
-    int chunksLeft;
-};
-
-DWORD CALLBACK CountDownChunks(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                               DWORD reason, HANDLE, HANDLE, LPVOID data) {
-    auto* stop = static_cast<StopAfter*>(data);
-    if (reason == CALLBACK_CHUNK_FINISHED && --stop->chunksLeft == 0) {
-        stop->cancel = 1;
-    }
-    return PROGRESS_CONTINUE;
-}
 
 // Stops a restartable copy of source onto target after `chunks` chunks, as an earlier run's
 // Stop would (the routine runs between chunks, so the point is certain).

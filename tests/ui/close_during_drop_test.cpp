@@ -1,6 +1,8 @@
 // A close that arrives in the middle of a drop (or of nested drops) waits for the drops to
 // end, then saves every item they took in, in order, and only then ends the window.
+#include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "state/state_file.h"
 #include "tests/support/state_records.h"
@@ -14,13 +16,16 @@ namespace {
 
 constexpr UINT kProbeMessage = WM_APP + 41;
 
-// A window of the main window's thread whose message runs the test's step. Posted right
-// after a drop, it is the first message the drop's scan lets through, so the step runs inside
-// the scan; the step posts it again to run inside a drop that it starts itself.
+// A window of the main window's thread whose message runs the test's step. Posted on that
+// thread right after a drop (PostWithDrop), it waits in the queue as the drop's scan begins,
+// and until it has run every step of a scan or of a drop's paths looks at the messages, so
+// the step runs inside the scan however the pacing and the machine's speed fall; the step
+// posts it again to run inside a drop that it starts itself.
 class ScanProbe {
 public:
     void Create(DialogThread& thread, std::function<void()> step) {
         m_step = std::move(step);
+        m_thread = &thread;
         thread.RunOnThread([this] {
             m_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                        nullptr, nullptr);
@@ -28,13 +33,28 @@ public:
             m_original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
                 m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ScanProbe::Proc)));
         });
+        m_scanLooks.emplace(test_hooks::Place::kScanStep, [this] { return m_pending.load(); });
+        m_dropLooks.emplace(test_hooks::Place::kDropStep, [this] { return m_pending.load(); });
     }
-    void Post() { PostMessageA(m_window, kProbeMessage, 0, 0); }
+    // On the main window's thread (inside the step).
+    void Post() {
+        m_pending = true;
+        PostMessageA(m_window, kProbeMessage, 0, 0);
+    }
+    // The drop and then the probe, posted by the main window's thread itself, so that its
+    // scan cannot begin, let alone end, before the probe is in the queue.
+    void PostWithDrop(HWND window, const std::vector<std::string>& paths) {
+        m_thread->RunOnThread([&] {
+            PostDrop(window, paths);
+            Post();
+        });
+    }
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* probe = reinterpret_cast<ScanProbe*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (message == kProbeMessage) {
+            probe->m_pending = false;
             probe->m_step();
             return 0;
         }
@@ -42,8 +62,12 @@ private:
     }
 
     std::function<void()> m_step;
+    DialogThread* m_thread = nullptr;
     HWND m_window = nullptr;
     WNDPROC m_original = nullptr;
+    std::atomic<bool> m_pending{false};
+    std::optional<ScopedTestHook> m_scanLooks;
+    std::optional<ScopedTestHook> m_dropLooks;
 };
 
 struct SavedFile {
@@ -101,12 +125,14 @@ protected:
         ListView_SetSelectionMark(List(), 0);
         SendMessageA(List(), WM_KEYDOWN, VK_DELETE, 0);
     }
-    bool NothingSavedYet() { return ReadFileBytes(m_folder / "init.dat").empty(); }
+    // On the window's thread. The close's save first closes the file the journal holds (which
+    // others may read, so its bytes tell nothing).
+    bool NothingSavedYet() { return m_dialog->m_journal.File().IsOpen(); }
 
     ScanProbe m_probe;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CloseDuringDropTest, CloseInTheScanSavesEveryItemOfTheDropAndEndsAfterIt) {
     const std::vector<std::string> dropped = MakeFolder(m_files / "big", 3, 100);
@@ -128,8 +154,7 @@ TEST_F(CloseDuringDropTest, CloseInTheScanSavesEveryItemOfTheDropAndEndsAfterIt)
         rowsAfterDelete = m_dialog->m_items.Count();
     });
 
-    PostDrop(Window(), {m_files / "big"});
-    m_probe.Post();
+    m_probe.PostWithDrop(Window(), {m_files / "big"});
     ASSERT_TRUE(m_thread->WaitForEnd(60000)) << "the window did not close after the drop";
 
     ASSERT_GE(rowsAtClose, 1);
@@ -170,13 +195,13 @@ TEST_F(CloseDuringDropTest, CloseInANestedDropWaitsForTheOutermostDrop) {
         PostOtherCloses();
     });
 
-    PostDrop(Window(), {m_files / "outer"});
-    m_probe.Post();
+    m_probe.PostWithDrop(Window(), {m_files / "outer"});
     ASSERT_TRUE(m_thread->WaitForEnd(60000)) << "the window did not close after the drops";
 
     ASSERT_TRUE(closedInNested);
     ASSERT_GE(rowsAtNested, 0);
-    ASSERT_LT(rowsAtNested, static_cast<int>(outer.size())) << "the nested drop came after the scan";
+    ASSERT_LT(rowsAtNested, static_cast<int>(outer.size()))
+        << "the nested drop came after the scan";
     EXPECT_TRUE(openAfterNested) << "the close must wait for the outer drop too";
     std::vector<std::string> expected(outer.begin(), outer.begin() + rowsAtNested);
     expected.insert(expected.end(), nested.begin(), nested.end());
@@ -205,8 +230,7 @@ TEST_F(CloseDuringDropTest, CloseInTheScanWhileARunGoesOnIsRefused) {
         PostOtherCloses();
     });
 
-    PostDrop(Window(), {m_files / "big"});
-    m_probe.Post();
+    m_probe.PostWithDrop(Window(), {m_files / "big"});
     const int all = static_cast<int>(1 + dropped.size());
     ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == all; }, 60000));
     Sync();
@@ -245,8 +269,7 @@ TEST_F(CloseDuringDropTest, CloseWaitingForADropThatAFileErrorEndsSavesAfterTheB
         SendClose();
     });
 
-    PostDrop(Window(), {m_files / "big", m_files / "held.txt", m_files / "after.txt"});
-    m_probe.Post();
+    m_probe.PostWithDrop(Window(), {m_files / "big", m_files / "held.txt", m_files / "after.txt"});
     const HWND box = FindMessageBox(AfxGetAppName());
     CloseHandle(held); // the drop has come to it
     ASSERT_NE(box, nullptr) << "no file-error box";
@@ -276,8 +299,7 @@ TEST_F(CloseDuringDropTest, CloseInADropOfManyFilesSavesEveryOneAndEndsAfterIt) 
         openAfterClose = IsWindowVisible(Window()) && NothingSavedYet();
     });
 
-    PostDrop(Window(), dropped);
-    m_probe.Post();
+    m_probe.PostWithDrop(Window(), dropped);
     ASSERT_TRUE(m_thread->WaitForEnd(60000)) << "the window did not close after the drop";
 
     ASSERT_GE(rowsAtClose, 1);

@@ -31,6 +31,8 @@ struct KillCase {
     std::vector<int> doneAtKill; // the files carried out before the kill
     int bothPlaces = -1;         // the file the kill left at its source and its target
     int removed = -1;            // the file the user deleted
+    const char* typed = nullptr; // the destination as typed after the files' folder, when
+                                 // not plainly "\\E" (the run resolves it to that folder)
     int files = 4;
     int helpers = 0; // copying small files ahead of the worker
 };
@@ -60,23 +62,20 @@ const KillCase kCases[] = {
      Place::kStateSaveWritten, 1, {0, 1, 2, 3}, {}},
     // Files 0 and 1 settled, 2 .. 5 copying at once on the helpers and the worker.
     {"WithSeveralCopiesInFlight", Steps::kDropAndRun, kModeCopy, false, HoldAt::kCopiesAtStart,
-     Place::kCount, 2, {2, 3, 4, 5}, {0, 1}, -1, -1, 6, AheadCopies::kDefaultHelpers},
+     Place::kCount, 2, {2, 3, 4, 5}, {0, 1}, -1, -1, nullptr, 6, AheadCopies::kDefaultHelpers},
+    {"JustAfterARenameIntoADestinationTypedWithASlash", Steps::kDropAndRun, kModeMove, false,
+     HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "/E"},
+    {"JustAfterARenameIntoADestinationTypedWithAStepUp", Steps::kDropAndRun, kModeMove, false,
+     HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "\\x\\..\\E"},
+    {"JustAfterARenameIntoADestinationTypedWithAStepInPlace", Steps::kDropAndRun, kModeMove,
+     false, HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "\\.\\E"},
+    {"JustBeforeARenameIntoADestinationTypedWithAStepInPlace", Steps::kDropAndRun, kModeMove,
+     false, HoldAt::kPlace, Place::kMoveRenaming, 1, {0, 1, 2, 3}, {}, -1, -1, "\\.\\E"},
 };
 
 void PrintTo(const KillCase& kill, std::ostream* out) {
     *out << kill.name;
 }
-
-// The run's errors, counted.
-class CountingReporter : public TransferReporter {
-public:
-    void CopyFailed(const TransferItem& item) override { Note(item); }
-    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
-    std::vector<std::string> failed;
-
-private:
-    void Note(const TransferItem& item) { failed.push_back(item.name); }
-};
 
 class KillAndRestartTest : public MainWindowTest, public ::testing::WithParamInterface<KillCase> {
 protected:
@@ -101,6 +100,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     } else {
         m_destination = m_files / "E";
     }
+    const std::string typed = kill.typed != nullptr ? m_files.Path() + kill.typed : m_destination;
     for (int i = 0; i < kill.files; ++i) {
         WriteFileOfSize(Source(i), kill.hold == HoldAt::kInCopy && i == 0 ? kBigFile : 1000 + i);
         m_contents.push_back(ReadFileBytes(Source(i)));
@@ -110,7 +110,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     order.steps = kill.steps;
     order.mode = kill.mode;
     order.files = m_files.Path();
-    order.destination = m_destination;
+    order.destination = typed;
     order.count = kill.files;
     order.hold = kill.hold;
     order.place = kill.place;
@@ -150,7 +150,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
         EXPECT_EQ(rows[r][0], FileName(i));
         const bool held = kill.hold == HoldAt::kInCopy && i == 0;
         EXPECT_EQ(rows[r][2], held ? heldText : "0");
-        EXPECT_EQ(rows[r][4], m_destination);
+        EXPECT_EQ(rows[r][4], typed);
     }
 
     // Its run: no error, every file in place once.

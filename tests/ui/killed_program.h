@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
 #include "transfer/transfer_item.h"
+#include "transfer/transfer_reporter.h"
 
 namespace crash_testing {
 
@@ -72,5 +74,16 @@ private:
 // order and is held, never to return.
 bool IsChild();
 [[noreturn]] void RunChildOrder();
+
+// The errors of the run the next start carries out, counted.
+class CountingReporter : public TransferReporter {
+public:
+    void CopyFailed(const TransferItem& item) override { Note(item); }
+    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
+    std::vector<std::string> failed;
+
+private:
+    void Note(const TransferItem& item) { failed.push_back(item.name); }
+};
 
 } // namespace crash_testing

@@ -78,7 +78,8 @@ void MainWindowTest::CloseAndWait() {
 }
 
 void MainWindowTest::SetDestination(const std::string& text) {
-    SendMessageA(Control(IDC_DESTINATION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring wide = Wide(text);
+    SendMessageW(Control(IDC_DESTINATION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void MainWindowTest::SetCopy(bool copy) {

@@ -222,9 +222,9 @@ std::vector<std::string> g_selections;
 
 LRESULT CALLBACK RecordSelection(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->message == BFFM_SETSELECTIONA && sent->wParam == TRUE) {
+    if (code == HC_ACTION && sent->message == BFFM_SETSELECTIONW && sent->wParam == TRUE) {
         std::lock_guard<std::mutex> guard(g_selectionLock);
-        g_selections.emplace_back(reinterpret_cast<const char*>(sent->lParam));
+        g_selections.emplace_back(Narrow(reinterpret_cast<const wchar_t*>(sent->lParam)));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -69,17 +69,6 @@ void PrintTo(const CutCase& cut, std::ostream* out) {
     *out << cut.name;
 }
 
-// The run's errors, counted.
-class CountingReporter : public TransferReporter {
-public:
-    void CopyFailed(const TransferItem& item) override { Note(item); }
-    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
-    std::vector<std::string> failed;
-
-private:
-    void Note(const TransferItem& item) { failed.push_back(item.name); }
-};
-
 // What the test wrote goes to the disk before the child starts: the cut is about the child's
 // writes, not the fixture's.
 void FlushToDisk(const std::string& path) {

@@ -3,11 +3,14 @@
 #include <cstring>
 #include <thread>
 
+#include "state/record_marks.h"
 #include "state/state_file.h"
 #include "tests/support/state_records.h"
 #include "tests/support/copy_gate.h"
+#include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/message_box_reporter.h"
+#include "ui/session_block.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -274,10 +277,11 @@ TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
     }
 }
 
-// The session's end announced to the window: the run stops as Stop does, the window waits for
-// the worker (held in its copy until then), nothing is carried out after the announcement,
-// and the queue is saved before the window lets the session end.
-TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
+// The session's end announced to the window: the run stops as Stop does, the window waits a
+// while for the worker (held in its copy until then), nothing is carried out after the
+// announcement, and init.dat holds the queue before the window lets the session end: the
+// journal's file, finished records marked in place, not a file written anew.
+TEST_F(RunTest, SessionEndStopsTheRunAndLeavesTheQueueInTheStateFile) {
     OpenHolding("long.bin");
     QueueSmallLongSmall();
     StartAndReachLongFile();
@@ -290,7 +294,8 @@ TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
     m_gate.Release();
     announce.join();
     EXPECT_EQ(answer, TRUE);
-    EXPECT_FALSE(m_dialog->m_run.WorkerActive()) << "the session may end before the worker";
+    // Within the system's few seconds the answer comes whether or not the worker has ended.
+    EXPECT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
     EXPECT_EQ(ButtonText(), "実行");
     const int32_t stoppedAt = Transferred(1);
     EXPECT_LT(stoppedAt, kLongLength);
@@ -307,11 +312,13 @@ TEST_F(RunTest, SessionEndStopsTheRunAndSavesTheQueueBeforeTheSessionEnds) {
     ASSERT_TRUE(m_thread->WaitForEnd()) << "the window stayed after the session's end";
     m_thread.reset();
     m_dialog = nullptr;
-    const StateRecords saved = ReadStateRecords(m_folder / "init.dat");
-    ASSERT_EQ(saved.items.size(), 2u);
-    EXPECT_EQ(saved.trailingBytes, 0u);
-    EXPECT_STREQ(saved.items[0].name, "long.bin");
-    EXPECT_EQ(saved.items[0].transferred, stoppedAt);
+    const std::vector<TransferItem> records = CountedRecords(m_folder / "init.dat");
+    ASSERT_EQ(records.size(), 3u) << "the journal's file, not a compacted save";
+    EXPECT_TRUE(MarkedFinished(records[0]));
+    EXPECT_STREQ(records[1].name, "long.bin");
+    EXPECT_EQ(records[1].transferred, stoppedAt);
+    EXPECT_STREQ(records[2].name, "c.txt");
+    EXPECT_FALSE(MarkedFinished(records[2]));
 }
 
 // A session's end that is called off: the window goes on, and Execute starts a run again.
@@ -327,4 +334,35 @@ TEST_F(RunTest, SessionEndCalledOffLetsTheNextRunStart) {
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
     ExpectEndMessage();
     EXPECT_EQ(ReadFileBytes(m_files / "dest\\a.txt").size(), 3000u);
+}
+
+// While a run goes on the system is told why the window would hold a log-off up; once the
+// run has ended it is told no more.
+TEST_F(RunTest, RunInProgressGivesTheSystemItsReason) {
+    OpenHolding("long.bin");
+    bool kept = false;
+    RunOnThread([&] {
+        kept = ShutdownBlockReasonCreate(Window(), L"probe") && ShutdownBlockReasonDestroy(Window());
+    });
+    if (!kept) {
+        GTEST_SKIP() << "this system keeps no reasons for holding a log-off up (Wine's stub)";
+    }
+    QueueSmallLongSmall();
+    StartAndReachLongFile();
+    const auto reason = [&] {
+        std::wstring text;
+        RunOnThread([&] {
+            WCHAR buffer[64] = L"";
+            DWORD length = static_cast<DWORD>(std::size(buffer));
+            if (ShutdownBlockReasonQuery(Window(), buffer, &length)) {
+                text = buffer;
+            }
+        });
+        return text;
+    };
+    EXPECT_EQ(reason(), kRunBlockReason);
+    m_gate.Release();
+    ExpectEndMessage();
+    Tick();
+    EXPECT_EQ(reason(), L"");
 }

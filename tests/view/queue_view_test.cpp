@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/item_builder.h"
+#include "framework/shown_text.h"
 #include "view/queue_view.h"
 #include "view/row_texts.h"
 
@@ -10,18 +11,19 @@ using namespace testing_support;
 
 namespace {
 
-// What the owner-data answer writes into a list view buffer of `room` bytes.
+// What the owner-data answer writes into a list view buffer of `room` wide characters, in the
+// program's code page.
 std::string Answer(QueueView& view, int column, int room) {
-    std::string buffer(static_cast<size_t>(room) + 8, '#');
-    NMLVDISPINFOA request{};
+    std::wstring buffer(static_cast<size_t>(room) + 8, L'#');
+    NMLVDISPINFOW request{};
     request.item.mask = LVIF_TEXT;
     request.item.iItem = 0;
     request.item.iSubItem = column;
     request.item.pszText = buffer.data();
     request.item.cchTextMax = room;
     AnswerQueueRowText(view, &request);
-    EXPECT_EQ(buffer.substr(static_cast<size_t>(room)), std::string(8, '#')) << "written past";
-    return buffer.c_str();
+    EXPECT_EQ(buffer.substr(static_cast<size_t>(room)), std::wstring(8, L'#')) << "written past";
+    return ProgramText(buffer.c_str()).GetString();
 }
 
 // A text longer than the list view's buffer is cut between characters, never inside one.
@@ -39,8 +41,8 @@ TEST(QueueRowText, LongTextsAreCutBetweenCharacters) {
         std::string shown;
     };
     const Case cases[] = {
-        {0, 7, so + so + so}, {0, 6, so + so}, {0, 5, so + so},     {0, 4, so},   {0, 2, ""},
-        {0, 1, ""},           {4, 5, "E:\\"},  {4, 6, "E:\\" + so}, {1, 3, "12"}, {5, 3, "cp"},
+        {0, 4, so + so + so}, {0, 3, so + so}, {0, 2, so},       {0, 1, ""},
+        {4, 4, "E:\\"},       {4, 5, "E:\\" + so}, {1, 3, "12"}, {5, 3, "cp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + " in " + std::to_string(c.room));

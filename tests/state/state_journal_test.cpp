@@ -1,0 +1,112 @@
+// The journal at a start: what the load settled is in the file before anything else, and a
+// journal whose thread cannot start leaves the file to the close's save.
+#include "state/record_marks.h"
+#include "state/state_journal.h"
+#include "tests/state/state_fixture.h"
+#include "tests/support/state_records.h"
+
+using namespace testing_support;
+
+namespace {
+
+// One start of the program with its journal on the file the load leaves.
+struct JournaledStart {
+    StateJournal journal;
+    StateHeader header{};
+    CString destination;
+    TransferList items;
+    UnloadedRecords unloaded;
+
+    void Load() {
+        LoadedFile found;
+        LoadState(journal.File(), header, destination, items, unloaded, &found);
+        journal.Start(found, header, items);
+    }
+};
+
+} // namespace
+
+// Moves found in flight are written back as the load judged them before the journal does
+// anything else, so a second kill never has them judged again by what the folders hold by
+// then: the moved target since taken away, a new file at the old source.
+TEST_F(StateFolderTest, MovesSettledAtStartAreWrittenBackAtOnce) {
+    const std::string dest = folder / "E";
+    WriteFileBytes(dest + "\\renamed.bin", "moved");
+    WriteFileBytes(folder / "stayed.bin", "here");
+    const std::vector<TransferItem> records = {
+        MakeItem(folder / "renamed.bin", "renamed.bin", dest, kInFlight, kInFlight, kModeMove),
+        MakeItem(folder / "stayed.bin", "stayed.bin", dest, 4, kInFlight, kModeMove),
+        MakeItem(folder / "copy.bin", "copy.bin", dest, 10, 3, kModeCopy),
+    };
+    WriteFileBytes("init.dat", StateFileBytes(MakeHeader(dest.c_str(), 3), records));
+    {
+        JournaledStart first;
+        first.Load();
+        ASSERT_TRUE(first.journal.Active());
+        EXPECT_EQ(first.items.Count(), 2);
+        // Read while the journal holds the file, as a backup would.
+        const std::vector<TransferItem> written = CountedRecords("init.dat");
+        ASSERT_EQ(written.size(), 3u);
+        EXPECT_TRUE(MarkedFinished(written[0]));
+        EXPECT_NE(written[0].transferred, kInFlight);
+        EXPECT_EQ(written[1].size, 4);
+        EXPECT_EQ(written[1].transferred, 0);
+        EXPECT_EQ(written[2].transferred, 3);
+    } // killed here: no close's save follows
+
+    ASSERT_TRUE(DeleteFileA((dest + "\\renamed.bin").c_str()));
+    WriteFileBytes(folder / "renamed.bin", "a new file of the old name");
+    LoadedState second;
+    second.Load();
+    ASSERT_EQ(second.queue.items.Count(), 2);
+    EXPECT_STREQ(second.queue.items.At(0)->Name(), "stayed.bin");
+    EXPECT_STREQ(second.queue.items.At(1)->Name(), "copy.bin");
+}
+
+// A thread that cannot be made (a process out of room: a test hook stands in for it, since
+// the system's thread start cannot be made to fail here on its own): the journal stays out
+// of the way without a report, and the file is left for the close's save.
+TEST_F(StateFolderTest, JournalWithoutItsThreadLeavesTheFileToTheSave) {
+    WriteFileBytes("init.dat", StateFileBytes(MakeHeader("E:\\d", 1),
+                                              {MakeItem("C:\\a", "a", "E:\\d", 10, 0, kModeCopy)}));
+    ScopedTestHook noThread(test_hooks::Place::kThreadStart, [] { return true; });
+    JournaledStart start;
+    start.Load();
+    EXPECT_FALSE(start.journal.Active());
+    EXPECT_FALSE(start.journal.TakeFailure());
+    start.journal.Close();
+    SaveState(start.header, start.destination, start.items, start.unloaded);
+    EXPECT_EQ(CountedRecords("init.dat").size(), 1u);
+}
+
+// A close asked for while the journal's thread works through a big backlog: the thread stops
+// after the batch in hand instead of appending the rest, which the close's save writes anyway.
+// The thread is held between its first two batches until the close has asked it to stop.
+TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
+    constexpr int kItems = 2000; // several batches
+    JournaledStart start;
+    start.Load();
+    ASSERT_TRUE(start.journal.Active());
+    for (int i = 0; i < kItems; ++i) {
+        const std::string source = "C:\\src\\" + std::to_string(i);
+        start.items.Append(MakeItem(source, "n", "E:\\d", 10, 0, kModeCopy));
+    }
+    EventHandle batchDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    int batches = 0;
+    ScopedTestHook holdAfterTheFirst(test_hooks::Place::kJournalBatch, [&] {
+        if (++batches == 2) {
+            SetEvent(batchDone.Get());
+            EXPECT_TRUE(WaitUntil([&] { return start.journal.Closing(); }));
+        }
+        return false;
+    });
+    start.journal.Follow(start.header, start.destination); // wakes the thread
+    ASSERT_EQ(WaitForSingleObject(batchDone.Get(), kPatientMs), WAIT_OBJECT_0);
+    start.journal.Close();
+    // The count follows its records only once they are flushed, so the file's records tell.
+    const size_t appended = ReadStateRecords("init.dat").items.size();
+    EXPECT_GT(appended, 0u);
+    EXPECT_LT(appended, static_cast<size_t>(kItems)) << "the close waited for the whole backlog";
+    EXPECT_EQ(CountedRecords("init.dat").size(), static_cast<size_t>(start.journal.Records()));
+    EXPECT_LE(static_cast<size_t>(start.journal.Records()), appended);
+}
