@@ -718,3 +718,77 @@ TEST_F(TransferRunTest, TwinsThroughTwoNamesOfOneFolderLoseNoByte) {
         EXPECT_FALSE(Finished(first + 1));
     }
 }
+
+// A file held when a helper takes it up is not waited out there, unseen: the worker waits it
+// out when it reaches the item, with the item's row saying so, and the run ends with no error.
+TEST_F(TransferRunTest, FileHeldAheadIsWaitedOutByTheWorkerInItsTurn) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    AddFile("0.bin", 4096);
+    AddFile("held.bin", 1000);
+    AddFile("2.bin", 4096);
+    const std::string source = temp / "src\\held.bin";
+    FileHandle held(
+        CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.Valid());
+    std::atomic<DWORD> workerThread{0};
+    std::atomic<int> waits{0};
+    std::atomic<int> waitsOffTheWorker{0};
+    std::atomic<bool> shownWaiting{false};
+    const ScopedTestHook hook(test_hooks::Place::kHeldWait, [&] {
+        ++waits;
+        if (GetCurrentThreadId() != workerThread.load()) {
+            ++waitsOffTheWorker;
+        }
+        shownWaiting = Run().IsWaiting() && Run().CurrentIndex() == 1;
+        held.Reset(); // let go while the worker waits
+        return true;
+    });
+    StartGate starts({"0.bin", "2.bin"});
+    GateStarts(starts);
+    Press();
+    // The worker on 0.bin, a helper on 2.bin: held.bin, before it, was taken up ahead.
+    ASSERT_TRUE(starts.WaitHeld(2));
+    window.RunOnThread([&] { workerThread = Run().WorkerThreadId(); });
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_EQ(waits.load(), 1);
+    EXPECT_EQ(waitsOffTheWorker.load(), 0) << "a helper waited out the held file";
+    EXPECT_TRUE(shownWaiting.load());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Finished(i)) << i;
+    }
+    EXPECT_TRUE(SameAsSource("held.bin"));
+}
+
+// A move ahead whose source stays is told when the worker reaches it, not while the item
+// before it is still going; the run then goes on as after a finished item.
+TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    AddFile("0.bin", 4096);
+    AddFile("kept.bin", 1000, kModeMove);
+    AddFile("2.bin", 4096);
+    const std::string source = temp / "src\\kept.bin";
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY); // no delete, and no wait
+    WriteFileBytes(temp / "dest\\kept.bin", "old"); // no rename: the move copies
+    StartGate starts({"0.bin", "2.bin"});
+    GateStarts(starts);
+    Press();
+    ASSERT_TRUE(starts.WaitHeld(2));
+    // The helper's copy of kept.bin is in place, and its source stayed.
+    ASSERT_TRUE(WaitUntil([&] { return SameAsSource("kept.bin"); }));
+    EXPECT_TRUE(Reporter().Reports().empty()) << "told before the item before it had settled";
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kSourceKept);
+    EXPECT_EQ(reports[0].name, "kept.bin");
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_TRUE(Finished(0));
+    EXPECT_FALSE(Finished(1));
+    EXPECT_TRUE(Finished(2));
+    EXPECT_TRUE(FileExists(source));
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
