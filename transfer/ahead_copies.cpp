@@ -12,6 +12,8 @@ namespace {
 
 // Entries looked at past the worker's for each look-ahead: the window and a few finished ones.
 constexpr int kLookedAt = 48;
+// A helper's stack, reserved: a copy's buffers are on the heap.
+constexpr SIZE_T kHelperStack = 1u << 20;
 
 bool Small(const QueuedItem& item) {
     return static_cast<uint32_t>(item.Size()) <= AheadCopies::kSmallFile;
@@ -95,8 +97,8 @@ AheadCopies::~AheadCopies() {
     } catch (...) {
         // A lock that cannot be taken; the helpers are joined all the same.
     }
-    for (std::thread& helper : m_helpers) {
-        helper.join();
+    for (size_t i = 0; m_helpers != nullptr && i < m_helperCount; ++i) {
+        m_helpers[i].Join();
     }
 }
 
@@ -264,18 +266,25 @@ bool AheadCopies::Stopped() const {
 }
 
 void AheadCopies::StartHelpers() {
-    if (!m_helpers.empty()) {
+    if (m_helpers != nullptr) {
         return;
     }
+    // Fewer helpers, or none, when the system cannot make them: an item not started when the
+    // worker reaches it is the worker's own.
     try {
-        m_helpers.reserve(m_helperCount);
-        for (size_t i = 0; i < m_helperCount; ++i) {
-            m_helpers.emplace_back([this] { Help(); });
-        }
-    } catch (...) {
-        // Fewer helpers, or none: an item not started when the worker reaches it is the
-        // worker's own.
+        m_helpers = std::make_unique<OwnedThread[]>(m_helperCount);
+    } catch (const std::bad_alloc&) {
+        return;
     }
+    for (size_t i = 0; i < m_helperCount; ++i) {
+        if (!m_helpers[i].Start(HelperEntry, this, kHelperStack)) {
+            break;
+        }
+    }
+}
+
+void AheadCopies::HelperEntry(void* self) {
+    static_cast<AheadCopies*>(self)->Help();
 }
 
 void AheadCopies::Help() {

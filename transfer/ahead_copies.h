@@ -25,9 +25,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "framework/owned_thread.h"
 #include "framework/win32.h"
 #include "transfer/free_space_budget.h"
 #include "transfer/item_journal.h"
@@ -96,6 +96,7 @@ private:
     void HelpUntilSettled(std::unique_lock<std::mutex>& lock, Slot& awaited);
     bool Stopped() const; // the run's cancel flag is set
     void StartHelpers();
+    static void HelperEntry(void* self);
     void Help();
     void CarryOut(Slot& slot, KnownFolders& folders);
 
@@ -122,5 +123,5 @@ private:
     bool m_workerWaits = false;
     std::deque<std::unique_ptr<Slot>> m_ahead; // in queue order
     bool m_quit = false;
-    std::vector<std::thread> m_helpers; // worker only
+    std::unique_ptr<OwnedThread[]> m_helpers; // worker only; joined by the destructor
 };

@@ -792,3 +792,26 @@ TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
     EXPECT_TRUE(FileExists(source));
     SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// Helpers that cannot be made (a process out of room: the test hook stands in for it, since a
+// thread start cannot be made to fail here on its own): the worker carries out every item.
+TEST_F(TransferRunTest, HelpersThatCannotStartLeaveEveryItemToTheWorker) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers);
+    for (int i = 0; i < 6; ++i) {
+        AddFile(std::to_string(i) + ".bin", 4096);
+    }
+    std::atomic<int> refused{0};
+    const ScopedTestHook noThread(test_hooks::Place::kThreadStart, [&] {
+        ++refused;
+        return true;
+    });
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_GT(refused.load(), 0) << "no helper was asked for";
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(Observed(), kRunCalls);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Finished(i)) << i;
+        EXPECT_TRUE(SameAsSource(std::to_string(i) + ".bin")) << i;
+    }
+}
