@@ -771,7 +771,7 @@ TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
     AddFile("2.bin", 4096);
     const std::string source = temp / "src\\kept.bin";
     SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY); // no delete, and no wait
-    WriteFileBytes(temp / "dest\\kept.bin", "old"); // no rename: the move copies
+    WriteFileBytes(temp / "dest\\kept.bin", "old");              // no rename: the move copies
     StartGate starts({"0.bin", "2.bin"});
     GateStarts(starts);
     Press();

@@ -291,8 +291,8 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
         const CutCase cut = RandomCase(seed);
         std::ostringstream trace;
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
-              << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name << " at place " << static_cast<int>(cut.place)
-              << ", nth " << cut.nth << ", keeping "
+              << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name
+              << " at place " << static_cast<int>(cut.place) << ", nth " << cut.nth << ", keeping "
               << (cut.keeps == CutKeeps::kSome ? "some writes" : "nothing")
               << (cut.journalOnDisk ? ", init.dat flushed" : "")
               << (cut.helpers > 0 ? ", with helpers" : "");
