@@ -4,6 +4,12 @@
 //
 //   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT   every file below SOURCE_ROOT, copy mode
 //   bench_transfer ours-move   SOURCE_ROOT DEST_ROOT   the same in move mode
+//   bench_transfer ours-copy   SOURCE_ROOT DEST_ROOT N ours-copy with N threads each taking
+//                                                      the next file
+//   bench_transfer run-copy    SOURCE_ROOT DEST_ROOT [N] the run itself over a queue of the
+//                                                      files, copy mode, with N helpers
+//                                                      copying small files ahead (0: none;
+//                                                      without N, as many as the program has)
 //   bench_transfer bare-copy   SOURCE_ROOT DEST_ROOT   CopyFileA into folders made beforehand
 //   bench_transfer bare-move   SOURCE_ROOT DEST_ROOT   MoveFileA into folders made beforehand
 //   bench_transfer stop-half   SOURCE_FILE TARGET_FILE a restartable copy stopped at half;
@@ -11,9 +17,12 @@
 //   bench_transfer resume      SOURCE_FILE TARGET_FILE a restartable copy, as the next attempt
 //                                                      after a stop; prints the seconds and
 //                                                      the byte its first report started at
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/win32.h"
@@ -21,6 +30,7 @@
 #include "transfer/free_space_budget.h"
 #include "transfer/transfer_item.h"
 #include "transfer/transfer_one.h"
+#include "transfer/transfer_run.h"
 
 namespace {
 
@@ -133,10 +143,64 @@ int RestartableCopy(const std::string& mode, const char* source, const char* tar
 
 } // namespace
 
+// Every thread takes the next item and carries it out with a folder cache of its own.
+int CopyOnThreads(std::vector<TransferItem>& items, int threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            BOOL cancel = 0;
+            KnownFolders known;
+            SilentReporter reporter;
+            RunContext run{cancel, known, reporter};
+            for (size_t i = next++; i < items.size(); i = next++) {
+                if (!TransferOne(items[i], run)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    return failures.load();
+}
+
+class QuietObserver : public RunObserver {
+public:
+    void RunStarted() override {}
+    void RunStopped() override {}
+    void RunEnded() override {}
+};
+
+// The run's worker, and its helpers, over a queue of the items, as Execute starts it.
+int RunQueue(const std::vector<TransferItem>& items, int helpers) {
+    TransferList queue;
+    for (const TransferItem& item : items) {
+        queue.Append(item);
+    }
+    SilentReporter reporter;
+    QuietObserver observer;
+    TransferRun run(queue, reporter, observer);
+    run.SetIdle();
+    if (helpers >= 0) {
+        run.SetHelpers(helpers);
+    }
+    run.ExecutePressed();
+    run.WaitForWorker();
+    int failures = 0;
+    for (int i = 0; i < queue.Count(); ++i) {
+        failures += IsFinished(*queue.At(i)) ? 0 : 1;
+    }
+    return failures;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    const int threads = argc == 5 ? atoi(argv[4]) : 1;
+    if ((argc != 4 && argc != 5) || threads < 0) {
         fprintf(stderr, "usage: bench_transfer "
-                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST\n");
+                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST [N]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -163,7 +227,15 @@ int main(int argc, char** argv) {
 
     double seconds = 0;
     int failures = 0;
-    if (mode == "ours-copy" || mode == "ours-move") {
+    if (mode == "run-copy") {
+        std::vector<TransferItem> items;
+        for (const File& file : files) {
+            items.push_back(MakeItem(file, destination, kModeCopy));
+        }
+        const double start = Now();
+        failures = RunQueue(items, argc == 5 ? threads : -1);
+        seconds = Now() - start;
+    } else if (mode == "ours-copy" || mode == "ours-move") {
         std::vector<TransferItem> items;
         items.reserve(files.size());
         for (const File& file : files) {
@@ -176,9 +248,13 @@ int main(int argc, char** argv) {
         SilentReporter reporter;
         RunContext run{cancel, known, reporter, &space};
         const double start = Now();
-        for (TransferItem& item : items) {
-            if (!TransferOne(item, run)) {
-                ++failures;
+        if (threads > 1) {
+            failures = CopyOnThreads(items, threads);
+        } else {
+            for (TransferItem& item : items) {
+                if (!TransferOne(item, run)) {
+                    ++failures;
+                }
             }
         }
         seconds = Now() - start;

@@ -131,6 +131,22 @@ unpin_wine
 u_ours=(); u_bare=(); u_cp=()
 tree_copy "$loose" u_ours u_bare u_cp
 
+# (f) the tree in copy mode, unpinned, through the run itself: the worker alone against the
+# worker with helpers copying small files ahead of it (BENCH_HELPERS, 8 as the program has);
+# rounds interleave the sides, and every copy is compared.
+par_threads="${BENCH_HELPERS:-8}"
+declare -A f_par=()
+f_one=()
+for _ in $(seq 1 "$loose"); do
+    fresh "$work/out"; f_one+=("$(ours run-copy "$(win "$work/tree")" "$(win "$work/out")" 0)")
+    diff -rq "$work/tree" "$work/out/tree" >/dev/null || { echo "(f) the run alone differs"; exit 1; }
+    for n in $par_threads; do
+        fresh "$work/out"
+        f_par[$n]+="$(ours run-copy "$(win "$work/tree")" "$(win "$work/out")" "$n") "
+        diff -rq "$work/tree" "$work/out/tree" >/dev/null || { echo "(f) the run with $n helpers differs"; exit 1; }
+    done
+done
+
 # (d) a restartable copy stopped at half and taken up again, against the same copy in full;
 # the stop flushes its partial target, and a sync follows, as before every other sample
 d_full=(); d_resumed=(); d_points=()
@@ -169,6 +185,12 @@ fi
 row "(b) 10,000 files, copy, one cpu" "CopyFileA" 1.25 "${b_ours[@]}" -- "${b_bare[@]}"
 row "    (reference)" "cp -r" - "${b_ours[@]}" -- "${b_cp[@]}"
 row "    unpinned, $loose each (reference)" "CopyFileA" - "${u_ours[@]}" -- "${u_bare[@]}"
+for n in $par_threads; do
+    # shellcheck disable=SC2086
+    awk -v n="$n" -v o="$(median "${f_one[@]}")" -v p="$(median ${f_par[$n]})" \
+        'BEGIN { printf "(f) 10,000 files, run, unpinned    alone %7.3f s  %d helpers %7.3f s  gain %5.2f  target >= 1.3\n",
+                 o, n, p, o / p }'
+done
 row "(c) 10,000 files, move, one cpu" "MoveFileA" 1.5 "${c_ours[@]}" -- "${c_bare[@]}"
 row "(d) 1 GiB stopped at half, resumed" "full copy" 0.6 "${d_resumed[@]}" -- "${d_full[@]}"
 echo "    resumed at byte(s): ${d_points[*]}; each result identical to its source"
@@ -183,4 +205,7 @@ echo "samples (s): (a)  ours ${a_ours[*]} | cp ${a_cp[*]}"
 echo "             (b)  ours ${b_ours[*]} | CopyFileA ${b_bare[*]} | cp -r ${b_cp[*]}"
 echo "             (b) unpinned: ours ${u_ours[*]} | CopyFileA ${u_bare[*]} | cp -r ${u_cp[*]}"
 echo "             (c)  ours ${c_ours[*]} | MoveFileA ${c_bare[*]}"
+for n in $par_threads; do
+    echo "             (f)  alone ${f_one[*]} | $n helpers ${f_par[$n]}"
+done
 echo "             (d)  resumed ${d_resumed[*]} | full ${d_full[*]}"

@@ -28,6 +28,7 @@ enum class Place {
     kThreadStart,    // a thread of our own is about to be made; true: it cannot be
     kStateSaveHeld,  // a save found init.dat or its temporary file held and waits to retry
     kJournalBatch,   // the journal's thread is about to append its next batch of records
+    kMarksWritten,   // a move's in-flight marks are written, not yet flushed before its rename
     kCount
 };
 

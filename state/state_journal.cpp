@@ -344,7 +344,7 @@ void StateJournal::AppendPending(bool ownThread) {
                          });
         for (size_t i = 0; i < owners.size(); ++i) {
             owners[i]->ToRecord(batch[i]);
-            if (owners[i] == m_inFlight) {
+            if (std::find(m_inFlight.begin(), m_inFlight.end(), owners[i]) != m_inFlight.end()) {
                 batch[i].transferred = kInFlight;
             }
         }
@@ -400,23 +400,43 @@ void StateJournal::TakingUp(QueuedItem& item) {
 }
 
 void StateJournal::RenameComing(QueuedItem& item) {
-    bool flush = false;
+    uint64_t needed = 0; // the marks that must be on the disk before this rename
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_inFlight = &item;
+        m_inFlight.push_back(&item); // a shortage fails the item before its rename
         const auto ahead = std::find(m_markedAhead.begin(), m_markedAhead.end(), &item);
         if (ahead != m_markedAhead.end()) {
-            m_markedAhead.erase(ahead); // its mark is on the disk already
+            m_markedAhead.erase(ahead); // written with the marks of an earlier rename
+            needed = m_markedAheadAt;
         } else if (item.stateSlot >= 0) {
+            needed = ++m_marksWritten;
             WriteTransferred(item, kInFlight);
             MarkAhead(item);
-            flush = true;
+        }
+        if (needed <= m_marksDurable) {
+            needed = 0;
         }
     }
     // A rename reaches the disk at once: without the mark there before it, a power cut could
     // leave a moved file that the next start takes for a missing source.
-    if (flush && Active()) {
-        FlushFile();
+    test_hooks::Reach(test_hooks::Place::kMarksWritten);
+    if (needed != 0 && Active()) {
+        MakeMarksDurable(needed);
+    }
+}
+
+void StateJournal::MakeMarksDurable(uint64_t needed) {
+    uint64_t written = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (needed <= m_marksDurable) {
+            return; // another thread's flush has covered them meanwhile
+        }
+        written = m_marksWritten; // every mark written by now is before the flush below
+    }
+    if (FlushFile()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_marksDurable = std::max(m_marksDurable, written);
     }
 }
 
@@ -424,6 +444,7 @@ void StateJournal::MarkAhead(const QueuedItem& current) {
     // A move marked in flight that the run never reaches is settled at the next start as one
     // that did not rename: its source is still there.
     m_markedAhead.clear();
+    m_markedAheadAt = m_marksWritten;
     try {
         m_markedAhead.reserve(kMarkAhead);
     } catch (const std::bad_alloc&) {
@@ -447,8 +468,9 @@ void StateJournal::Progressed(QueuedItem& item) {
 void StateJournal::Settled(QueuedItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
     ForgetMarkedAhead(item);
-    if (m_inFlight == &item) {
-        m_inFlight = nullptr;
+    const auto inFlight = std::find(m_inFlight.begin(), m_inFlight.end(), &item);
+    if (inFlight != m_inFlight.end()) {
+        m_inFlight.erase(inFlight);
     }
     if (IsFinished(item)) {
         WriteFinished(item);

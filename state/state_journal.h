@@ -17,14 +17,16 @@
 // A write or flush that fails, or a thread that cannot be started, stops the journal: the
 // window hears of it once (TakeFailure) and the close's save still follows.
 // Threads: the window's thread asks for appends, removes, writes the destination and closes;
-// the worker records its item's steps (ItemJournal); the journal's thread appends and
-// flushes. One lock guards the file's writes, every item's state slot and the count of list
-// entries already looked at, and a removal from the list happens under it. The thread sleeps
-// on a handshake of its own, which the window's thread wakes and stops.
+// the run's threads (its worker and helpers) record their items' steps (ItemJournal), several
+// renames in flight at once; the journal's thread appends and flushes. One lock guards the
+// file's writes, every item's state slot and the count of list entries already looked at, and
+// a removal from the list happens under it. The thread sleeps on a handshake of its own, which
+// the window's thread wakes and stops.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -70,7 +72,7 @@ public:
     // After a save that failed, the file as it was: the journal goes on with it.
     void Reopen();
 
-    // ItemJournal, on the worker thread.
+    // ItemJournal, on the threads of a run.
     void TakingUp(QueuedItem& item) override;
     void RenameComing(QueuedItem& item) override;
     void Progressed(QueuedItem& item) override;
@@ -97,6 +99,9 @@ private:
     void WriteFinished(const QueuedItem& item);
     // Under m_lock: marks the moves that follow the run's item in flight, unflushed.
     void MarkAhead(const QueuedItem& current);
+    // Until the marks written by now are on the disk: several threads may rename at once, so
+    // a mark another thread wrote may still wait for its flush.
+    void MakeMarksDurable(uint64_t needed);
     void ForgetMarkedAhead(const QueuedItem& item);
 
     CFile m_file;
@@ -111,7 +116,10 @@ private:
     std::mutex m_countLock;                 // one count written at a time
     bool m_hasHeader = false;               // under m_lock
     StateHeader m_header{};                 // written when the file has none (under m_lock)
-    const QueuedItem* m_inFlight = nullptr; // the move about to rename (under m_lock)
+    std::vector<const QueuedItem*> m_inFlight; // moves about to rename, one a thread (m_lock)
+    uint64_t m_marksWritten = 0;  // in-flight marks written so far, as a count (m_lock)
+    uint64_t m_marksDurable = 0;  // the marks a finished flush covers (m_lock)
+    uint64_t m_markedAheadAt = 0; // the count when m_markedAhead was written (m_lock)
     std::vector<const QueuedItem*> m_markedAhead; // moves in flight on the disk (m_lock)
     int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
     CString m_writtenDestination;           // window's thread

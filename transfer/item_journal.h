@@ -1,5 +1,6 @@
 // ItemJournal: where a run records what it does to each queued item as it goes, so a record of
-// the queue kept outside the process (the state file) follows it. Called on the worker thread.
+// the queue kept outside the process (the state file) follows it. Called on the thread that
+// carries the item out (the worker or a helper), for several items at once.
 #pragma once
 
 #include "transfer/queued_item.h"

@@ -1,7 +1,7 @@
 // KnownFolders: folders a run has already made, found or seen in use, so that the run need not
 // prove for every file that a folder it made a moment ago still exists. A folder that vanished
-// since shows up as a failing copy or rename, which then walks the chain again. Each run
-// keeps its own and clears it when it starts; only the run's worker uses it.
+// since shows up as a failing copy or rename, which then walks the chain again. Each thread of
+// a run (its worker, each helper) keeps its own, cleared when the run starts; none is shared.
 #pragma once
 
 #include <string>

@@ -149,6 +149,26 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
     return true;
 }
 
+bool TransferList::TargetShared(const QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    IndexLoaded();
+    m_targets.SetKeyOf(item);
+    bool shared = false;
+    m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+        shared = shared || &queued != &item;
+    });
+    return shared;
+}
+
+bool TransferList::Queued(const QueuedItem& item) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    IndexLoaded();
+    m_targets.SetKeyOf(item);
+    bool queued = false;
+    m_targets.ForEachWithKey([&](const QueuedItem& other) { queued = queued || &other == &item; });
+    return queued;
+}
+
 void TransferList::Remove(int index) {
     Entry removed;  // released after the lock, outside the guarded section
     std::lock_guard<std::mutex> guard(m_lock);

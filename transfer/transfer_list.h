@@ -51,6 +51,11 @@ public:
     // has another source. Twins that came in without the refusal (a state file's of an older
     // build) are so carried out by the first of them only.
     bool TargetHeldByOther(const QueuedItem& item);
+    // True when another queued item has the item's target, whatever its source. Throws
+    // std::bad_alloc (the index of a loaded queue is made first).
+    bool TargetShared(const QueuedItem& item);
+    // True while the item is in the list (not removed). Throws std::bad_alloc, as TargetShared.
+    bool Queued(const QueuedItem& item);
 
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not

@@ -123,7 +123,7 @@ bool CopyWorthAnotherTry(TransientWait& wait, DWORD error, const char* source, c
 
 // Deletes a moved source, waiting out a holder; true when it is gone.
 bool DeleteMovedSource(const TransferItem& item, RunContext& run) {
-    TransientWait wait(run.cancel, run.waiting);
+    TransientWait wait(run.cancel, run.waiting, run.waitsOut);
     for (;;) {
         if (wide_file::Delete(item.source)) {
             return true;
@@ -168,7 +168,7 @@ TransferOutcome CopyAndMaybeDelete(TransferItem& item, const char* target, Targe
         return TransferOutcome::kFailed;
     }
     const CopyDurability durability = move ? CopyDurability::kFlushed : CopyDurability::kBuffered;
-    TransientWait wait(run.cancel, run.waiting);
+    TransientWait wait(run.cancel, run.waiting, run.waitsOut);
     BOOL copied = CopyItem(item, target, run, durability);
     while (!copied && !CancelSet(run.cancel)) {
         const DWORD error = ::GetLastError();

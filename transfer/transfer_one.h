@@ -15,13 +15,15 @@ class FreeSpaceBudget;
 // What a run hands each of its items: the cancel flag every copy of the run watches, the
 // target folders the run has already seen in use, where errors go, the run's count of free
 // space (without one, the free space is asked before every copy) and, when given, the flag
-// that is true while the item waits out a held file.
+// that is true while the item waits out a held file. Without `waitsOut` a held file fails at
+// once: the caller has the item carried out again where its wait can be shown.
 struct RunContext {
     BOOL& cancel;
     KnownFolders& folders;
     TransferReporter& reporter;
     FreeSpaceBudget* space = nullptr;
     std::atomic<bool>* waiting = nullptr;
+    bool waitsOut = true;
 };
 
 // True when carried out, when a copy failed while cancel was set, or when a move's source

@@ -31,15 +31,16 @@ public:
     // report: reporters for single items need not answer it.
     virtual void MemoryShort(const TransferItem&) {}
 
-    // After each chunk of a copy, on the worker thread, with `transferred` just stored. The
-    // windows read `transferred` once a second instead, so the program does nothing here;
-    // tests use it to act while a copy is certainly under way.
+    // After each chunk of a copy, on the thread carrying the item out (the worker, or a helper
+    // copying ahead of it), with `transferred` just stored. The windows read `transferred`
+    // once a second instead, so the program does nothing here; tests use it to act while a
+    // copy is certainly under way.
     virtual void CopyProgressed(const TransferItem&) {}
 
-    // On the worker thread, at the two instants a record kept of the queue must follow: a
-    // move is about to rename (it is then in flight until the item is carried out or fails),
-    // and the item is carried out (for a move by copy, before its source is deleted, so the
-    // record says so first).
+    // On the thread carrying the item out, at the two instants a record kept of the queue must
+    // follow: a move is about to rename (it is then in flight until the item is carried out or
+    // fails), and the item is carried out (for a move by copy, before its source is deleted,
+    // so the record says so first).
     virtual void RenameComing(const TransferItem&) {}
     virtual void CarriedOut(const TransferItem&) {}
 };

@@ -7,8 +7,11 @@
 // entries and the worker steps from entry to entry, never skipping or repeating one; the
 // worker holds a reference to the current item for the whole copy, so a Delete or an append
 // never frees or moves it. The run knows no window: its start and end go to the observer.
-// The journal, when one is set, is told of each item's steps on the worker thread and guards
-// itself.
+// Small files that follow the worker's are carried out on helper threads meanwhile
+// (AheadCopies, which owns them and says what they touch); the worker takes each when it
+// reaches it, so it still walks and settles the queue in order and alone reports errors.
+// The journal, when one is set, is told of each item's steps on the thread carrying it out and
+// guards itself.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
 // before it creates the thread, and starts another only after the old one's last step. That
 // last step hands the end to the window's thread, so every wait for the worker handles
@@ -18,107 +21,15 @@
 
 #include <new>
 
+#include "framework/brief_poll.h"
 #include "framework/message_pump.h"
 #include "framework/test_hooks.h"
 #include "framework/wow64_redirection.h"
-#include "transfer/transfer_one.h"
-
-namespace {
-
-// The worker copies from a record built for the queued item (the copy's paths). Each chunk's
-// count goes on into the queued item, which the window's refresh reads, before the run's
-// reporter hears of it; the journal, when there is one, hears of the item's steps too.
-class QueuedProgress : public TransferReporter {
-public:
-    QueuedProgress(QueuedItem& queued, TransferReporter& next, ItemJournal* journal)
-        : m_queued(queued), m_next(next), m_journal(journal) {}
-
-    // A report may show a box, which loads system libraries: the redirection is on for it.
-    void CopyFailed(const TransferItem& item) override {
-        const Wow64RedirectionOn shown;
-        m_next.CopyFailed(item);
-    }
-    void DiskSpaceShort(const TransferItem& item) override {
-        const Wow64RedirectionOn shown;
-        m_next.DiskSpaceShort(item);
-    }
-    void SourceKept(const TransferItem& item) override {
-        const Wow64RedirectionOn shown;
-        m_next.SourceKept(item);
-    }
-    void TooBigForVolume(const TransferItem& item) override {
-        const Wow64RedirectionOn shown;
-        m_next.TooBigForVolume(item);
-    }
-    void MemoryShort(const TransferItem& item) override {
-        const Wow64RedirectionOn shown;
-        m_next.MemoryShort(item);
-    }
-    void CopyProgressed(const TransferItem& item) override {
-        m_queued.StoreTransferred(LoadTransferred(item));
-        if (m_journal != nullptr && ProgressDue(item)) {
-            m_journal->Progressed(m_queued);
-        }
-        m_next.CopyProgressed(item);
-    }
-    void RenameComing(const TransferItem& item) override {
-        if (m_journal != nullptr) {
-            m_journal->RenameComing(m_queued);
-        }
-        m_next.RenameComing(item);
-    }
-    void CarriedOut(const TransferItem& item) override {
-        m_queued.StoreTransferred(LoadTransferred(item));
-        m_queued.carriedOut.store(true);
-        if (m_journal != nullptr) {
-            m_journal->Settled(m_queued);
-        }
-        m_next.CarriedOut(item);
-    }
-
-private:
-    // The first bytes of a copy at once, then at most twice a second: the record is never a
-    // second behind, and small chunks cost no write each.
-    bool ProgressDue(const TransferItem& item) {
-        const DWORD now = ::GetTickCount();
-        const int32_t transferred = LoadTransferred(item);
-        // A whole file is recorded as carried out right after.
-        if (transferred == 0 || transferred == item.size ||
-            (m_recorded && now - m_lastRecord < kProgressEveryMs)) {
-            return false;
-        }
-        m_recorded = true;
-        m_lastRecord = now;
-        return true;
-    }
-    static constexpr DWORD kProgressEveryMs = 500;
-
-    QueuedItem& m_queued;
-    TransferReporter& m_next;
-    ItemJournal* m_journal;
-    bool m_recorded = false;
-    DWORD m_lastRecord = 0;
-};
-
-// A step that runs out of memory ends the run as a failed copy does: reported, with the item
-// left unfinished even when every byte had gone out before.
-TransferOutcome CarryOutWithinMemory(TransferItem& record, RunContext& context) {
-    try {
-        test_hooks::Reach(test_hooks::Place::kRunStep);
-        return CarryOutItem(record, context);
-    } catch (const std::bad_alloc&) {
-        if (LoadTransferred(record) == record.size) {
-            StoreTransferred(record, 0);
-        }
-        context.reporter.MemoryShort(record);
-        return TransferOutcome::kFailed;
-    }
-}
-
-} // namespace
+#include "transfer/ahead_copies.h"
 
 TransferRun::TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer)
     : m_items(items), m_reporter(reporter), m_observer(observer),
+      m_helpers(HasOtherProcessors() ? AheadCopies::kDefaultHelpers : 0),
       m_workerDone(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     m_items.SetCursor(kNoRun);
 }
@@ -245,48 +156,68 @@ void TransferRun::Work() {
     // running was set by the window's thread before this thread was created.
     m_folders.Clear();
     m_space.Clear();
+    AheadCopies ahead(m_items, m_cancel, m_reporter, m_journal, &m_space, m_helpers);
+    RunContext context{m_cancel, m_folders, m_reporter, &m_space, &m_waiting};
     // The cursor is read afresh at every step, so items appended meanwhile are reached too.
     for (TransferList::Entry entry = m_items.CursorToFirst(); entry;
          entry = m_items.CursorToNext()) {
-        if (IsFinished(*entry)) {
+        const bool heldAhead = ahead.Holds(*entry);
+        if (!heldAhead && IsFinished(*entry)) {
             continue;
         }
-        bool heldByOther = false;
-        try {
-            heldByOther = m_items.TargetHeldByOther(*entry); // may index a loaded queue first
-        } catch (const std::bad_alloc&) {
-            const Wow64RedirectionOn shown;
-            m_reporter.MemoryShort(entry->Record());
-            m_running.store(0);
-            break;
+        if (m_running.load() != 0) {
+            try {
+                ahead.LookAhead(*entry, m_items.Cursor());
+            } catch (const std::bad_alloc&) {
+                // Nothing more goes ahead this step; the worker's own items still go.
+            }
         }
-        if (heldByOther) {
-            const Wow64RedirectionOn shown;
-            m_reporter.TargetTaken(entry->Record()); // never written over the other's file
-            continue;
-        }
-        if (m_journal != nullptr) {
-            m_journal->TakingUp(*entry);
-        }
-        TransferItem record = entry->Record(); // entry held meanwhile
-        QueuedProgress progress(*entry, m_reporter, m_journal);
-        RunContext context{m_cancel, m_folders, progress, &m_space, &m_waiting};
-        const TransferOutcome outcome = CarryOutWithinMemory(record, context);
-        entry->StoreTransferred(LoadTransferred(record)); // a rename's count too
-        if (outcome == TransferOutcome::kCarriedOut) {
-            entry->carriedOut.store(true);
+        TransferOutcome outcome = TransferOutcome::kCarriedOut;
+        const AheadCopies::Result taken =
+            heldAhead ? ahead.Take(*entry) : AheadCopies::Result();
+        if (taken.taken == AheadCopies::Taken::kSettled) {
+            outcome = taken.outcome;
         } else {
-            entry->carriedOut.store(false); // a move whose source stayed was carried out first
-            if (m_journal != nullptr) {
-                m_journal->Settled(*entry); // a carried-out item was recorded on the way
+            if (taken.taken == AheadCopies::Taken::kFailedAhead) {
+                // Again on its own, as without helpers, so its report is the one it meets then.
+                ahead.Settle();
+            } else if (const Step step = StepFor(*entry); step != Step::kCarryOut) {
+                if (step == Step::kEnd) {
+                    break;
+                }
+                continue;
             }
-            if (outcome == TransferOutcome::kFailed) {
-                m_running.store(0);
-            }
+            test_hooks::Reach(test_hooks::Place::kRunStep);
+            outcome = ahead.CarryOutBeside(*entry, context);
+        }
+        if (outcome == TransferOutcome::kFailed) {
+            m_running.store(0);
         }
         test_hooks::Reach(test_hooks::Place::kItemSettled);
         if (m_running.load() == 0) {
             break;
         }
     }
+    ahead.Settle();
+}
+
+TransferRun::Step TransferRun::StepFor(const QueuedItem& entry) {
+    if (IsFinished(entry)) {
+        return Step::kPass;
+    }
+    bool heldByOther = false;
+    try {
+        heldByOther = m_items.TargetHeldByOther(entry); // may index a loaded queue first
+    } catch (const std::bad_alloc&) {
+        const Wow64RedirectionOn shown;
+        m_reporter.MemoryShort(entry.Record());
+        m_running.store(0);
+        return Step::kEnd;
+    }
+    if (heldByOther) {
+        const Wow64RedirectionOn shown;
+        m_reporter.TargetTaken(entry.Record()); // never written over the other's file
+        return Step::kPass;
+    }
+    return Step::kCarryOut;
 }

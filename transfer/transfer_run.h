@@ -9,6 +9,7 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
+#include "transfer/ahead_copies.h"
 #include "transfer/free_space_budget.h"
 #include "transfer/item_journal.h"
 #include "transfer/known_folders.h"
@@ -34,6 +35,10 @@ public:
     // Where the workers from now on record each item's steps; none when null. Set while no
     // worker runs.
     void SetJournal(ItemJournal* journal);
+    // How many helpers copy small files ahead of the worker (0: the worker alone); at first
+    // AheadCopies::kDefaultHelpers, or none for a process on one processor, where they only
+    // take turns with the worker and the system. Set while no worker runs.
+    void SetHelpers(int helpers) { m_helpers = helpers; }
 
     // Execute pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
@@ -72,6 +77,10 @@ private:
     static UINT __cdecl TransferWorker(LPVOID run);
     void Start();
     void Work();
+    // What the worker does with an item it reaches itself: passes over it (finished, or its
+    // target another's), carries it out, or ends the run (memory ran out, reported).
+    enum class Step { kPass, kCarryOut, kEnd };
+    Step StepFor(const QueuedItem& entry);
     void SetCancel(BOOL value);
     // Returns false when the thread was told to quit meanwhile (posted again for the outer
     // loop).
@@ -82,6 +91,7 @@ private:
     TransferReporter& m_reporter;
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
+    int m_helpers; // the same
     KnownFolders m_folders; // worker only
     FreeSpaceBudget m_space;  // the worker's items; guards itself
     std::atomic<uint8_t> m_running{0};

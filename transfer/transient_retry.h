@@ -16,9 +16,10 @@ bool IsTransientError(DWORD error);
 class TransientWait {
 public:
     // `cancel` is the run's flag, watched during every wait; `waiting`, when given, is true
-    // while a wait goes on (the window shows it in the item's row).
-    TransientWait(const BOOL& cancel, std::atomic<bool>* waiting)
-        : m_cancel(cancel), m_waiting(waiting) {}
+    // while a wait goes on (the window shows it in the item's row). Without `waits` a passing
+    // error is given up at once, for a caller that has the step tried again elsewhere.
+    TransientWait(const BOOL& cancel, std::atomic<bool>* waiting, bool waits = true)
+        : m_cancel(cancel), m_waiting(waiting), m_waits(waits ? 0 : kNoWaits) {}
 
     // After a step failed with `error`: waits and answers true when the step is worth another
     // try; false when the error is not a passing one, the waits are spent, or a stop came
@@ -29,5 +30,6 @@ public:
 private:
     const BOOL& m_cancel;
     std::atomic<bool>* m_waiting;
-    int m_waits = 0; // waits made so far
+    static constexpr int kNoWaits = 1 << 16; // past any count of waits
+    int m_waits; // waits made so far
 };

@@ -1,8 +1,13 @@
 // The journal at a start: what the load settled is in the file before anything else, and a
-// journal whose thread cannot start leaves the file to the close's save.
+// journal whose thread cannot start leaves the file to the close's save. Moves renamed on
+// several threads at once each have their mark on the disk first.
+#include <atomic>
+#include <thread>
+
 #include "state/record_marks.h"
 #include "state/state_journal.h"
 #include "tests/state/state_fixture.h"
+#include "tests/support/power_cut_volume.h"
 #include "tests/support/state_records.h"
 
 using namespace testing_support;
@@ -109,4 +114,69 @@ TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
     EXPECT_LT(appended, static_cast<size_t>(kItems)) << "the close waited for the whole backlog";
     EXPECT_EQ(CountedRecords("init.dat").size(), static_cast<size_t>(start.journal.Records()));
     EXPECT_LE(static_cast<size_t>(start.journal.Records()), appended);
+}
+
+// Two moves renamed on two threads at once: the first thread's rename writes the second's
+// mark with its own and is held before its flush; the second's rename, whose mark is among
+// them, must not go on until that mark is on the disk. The journal's own thread is held too,
+// so no flush but the one under test can come between.
+TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
+    PowerCutVolume volume;
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << volume.SkipReason();
+    }
+    CurrentFolder onVolume(volume.Path());
+    const std::string dest = volume / "E";
+    const std::vector<TransferItem> records = {
+        MakeItem(volume / "first.bin", "first.bin", dest, 5, 0, kModeMove),
+        MakeItem(volume / "second.bin", "second.bin", dest, 6, 0, kModeMove),
+    };
+    WriteFileBytes("init.dat", StateFileBytes(MakeHeader(dest.c_str(), 2), records));
+
+    EventHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    EventHandle journalHeld(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    EventHandle marksWritten(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ScopedTestHook holdJournal(test_hooks::Place::kJournalBatch, [&] {
+        SetEvent(journalHeld.Get());
+        WaitForSingleObject(release.Get(), kPatientMs);
+        return false;
+    });
+    std::atomic<int> marks{0};
+    ScopedTestHook holdFirst(test_hooks::Place::kMarksWritten, [&] {
+        if (marks.fetch_add(1) == 0) { // the first rename's, on its own thread
+            SetEvent(marksWritten.Get());
+            WaitForSingleObject(release.Get(), kPatientMs);
+        }
+        return false;
+    });
+
+    JournaledStart start;
+    start.Load();
+    ASSERT_TRUE(start.journal.Active());
+    ASSERT_EQ(start.items.Count(), 2);
+    start.items.SetCursor(0);
+    const TransferList::Entry first = start.items.At(0);
+    const TransferList::Entry second = start.items.At(1);
+    struct Joined {
+        std::thread thread;
+        ~Joined() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } renaming;
+    struct Released {
+        HANDLE event;
+        ~Released() { SetEvent(event); } // before the thread is joined and the journal closed
+    } released{release.Get()};
+    ASSERT_EQ(WaitForSingleObject(journalHeld.Get(), kPatientMs), WAIT_OBJECT_0);
+    renaming.thread = std::thread([&] { start.journal.RenameComing(*first); });
+    ASSERT_EQ(WaitForSingleObject(marksWritten.Get(), kPatientMs), WAIT_OBJECT_0);
+
+    start.journal.RenameComing(*second);
+    EXPECT_FALSE(volume.Unflushed("init.dat")) << "the second rename would go on unflushed";
+    const std::vector<TransferItem> written = CountedRecords("init.dat");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].transferred, kInFlight);
+    EXPECT_EQ(written[1].transferred, kInFlight);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "res/resource.h"
 #include "tests/support/copy_gate.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/transfer_run.h"
@@ -80,6 +82,47 @@ const Calls kRunCalls = {"started@window", "ended@other", "taken@window"};
 const Calls kStoppedRunCalls = {"started@window", "stopped@window", "ended@other",
                                 "taken@window"};
 
+
+// Holds every copy of the chosen names at its start (the progress call before the first
+// chunk, so even a file of one chunk can still be stopped) until the test lets them all go,
+// so the test knows which copies are in flight at once.
+class StartGate {
+public:
+    explicit StartGate(std::vector<std::string> names) : m_names(std::move(names)) {}
+    ~StartGate() { Release(); }
+
+    // On the thread of the copy.
+    void Pass(const TransferItem& item) {
+        if (LoadTransferred(item) != 0 ||
+            std::find(m_names.begin(), m_names.end(), item.name) == m_names.end()) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_held;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    // True once `count` copies are held at the same time.
+    bool WaitHeld(int count) {
+        return WaitUntil([&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_held >= count;
+        });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const std::vector<std::string> m_names;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_released = false;
+};
+
 class TransferRunTest : public ::testing::Test {
 protected:
     TransferRunTest() : window([this] { return dialog = new RunDialog; }) {}
@@ -119,6 +162,13 @@ protected:
     // The end is announced: what the one-second refresh does with the index.
     void Announce() { EXPECT_TRUE(Run().TakeEnded()); }
     bool Finished(int index) { return IsFinished(*Items().At(index)); }
+    // Every copy goes through `starts` first.
+    void GateStarts(StartGate& starts) {
+        Reporter().onProgress = [&starts](const TransferItem& item) { starts.Pass(item); };
+    }
+    bool SameAsSource(const std::string& name) {
+        return ReadFileBytes(temp / ("dest\\" + name)) == ReadFileBytes(temp / ("src\\" + name));
+    }
 
     TempFolder temp;
     CopyGate gate;
@@ -210,8 +260,11 @@ TEST_F(TransferRunTest, FailingItemEndsTheRun) {
     EXPECT_EQ(Observed(), kRunCalls);
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
-    EXPECT_FALSE(Finished(2));
-    EXPECT_FALSE(FileExists(temp / "dest\\2.bin"));
+    // Copied ahead of the worker or left for the next run, never half of it.
+    EXPECT_EQ(Finished(2), FileExists(temp / "dest\\2.bin"));
+    if (Finished(2)) {
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\2.bin"), ReadFileBytes(temp / "src\\2.bin"));
+    }
 }
 
 TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
@@ -400,7 +453,12 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
         ASSERT_TRUE(WaitForRunEnd());
         Announce();
 
-        EXPECT_EQ(CopiesStarted(), c.copies);
+        // c.txt and d.txt may go at once, one of them ahead of the worker.
+        std::vector<std::string> started = CopiesStarted();
+        std::vector<std::string> expected = c.copies;
+        std::sort(started.begin(), started.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(started, expected);
         std::vector<std::string> remaining;
         for (int i = 0; i < Items().Count(); ++i) {
             remaining.push_back(Items().At(i)->Name());
@@ -413,6 +471,169 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
                 << name;
         }
         EXPECT_TRUE(Reporter().Reports().empty());
+    }
+}
+
+// Small files go ahead of the worker on helpers; Stop stops every copy in flight at once and
+// leaves each item as a Stop leaves the worker's: unfinished, its source in place.
+TEST_F(TransferRunTest, StopStopsEveryCopyInFlight) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    const std::vector<std::string> names = {"0.bin", "1.bin", "2.bin", "3.bin", "4.bin"};
+    for (const std::string& name : names) {
+        AddFile(name, 4096);
+    }
+    StartGate starts(names);
+    GateStarts(starts);
+    Press();
+    ASSERT_TRUE(starts.WaitHeld(5)) << "the small files did not all go at once";
+    Press(); // Stop
+    window.Sync();
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Observed(), kStoppedRunCalls);
+    EXPECT_TRUE(Reporter().Reports().empty());
+    for (int i = 0; i < Items().Count(); ++i) {
+        SCOPED_TRACE(names[static_cast<size_t>(i)]);
+        EXPECT_EQ(Items().At(i)->Transferred(), 0);
+        EXPECT_FALSE(Finished(i));
+        EXPECT_TRUE(FileExists(temp / ("src\\" + names[static_cast<size_t>(i)])));
+    }
+
+    Announce();
+    Reporter().onProgress = nullptr;
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    for (int i = 0; i < Items().Count(); ++i) {
+        EXPECT_TRUE(Finished(i));
+        EXPECT_TRUE(SameAsSource(names[static_cast<size_t>(i)])) << names[static_cast<size_t>(i)];
+    }
+}
+
+// The second of four copies in flight fails: no box on its helper; the worker takes it up
+// again once the others have settled, and its box is the run's one report. The first and the
+// later ones in flight finish; the big file after them is left for the next run.
+TEST_F(TransferRunTest, ErrorAheadIsReportedInQueueOrderAndEndsTheRun) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    AddFile("0.bin", 4096);
+    Items().Append(
+        MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
+    AddFile("2.bin", 4096);
+    AddFile("3.bin", 4096);
+    AddFile("big.bin", kBigSize);
+    StartGate starts({"0.bin", "2.bin", "3.bin"});
+    GateStarts(starts);
+    Press();
+    // Helpers take the earliest waiting item, so with 2.bin's copy going missing.bin has been
+    // taken up ahead too.
+    ASSERT_TRUE(starts.WaitHeld(3));
+    EXPECT_TRUE(Reporter().Reports().empty()) << "an error ahead was shown before its turn";
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kCopyFailed);
+    EXPECT_EQ(reports[0].name, "missing.bin");
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_TRUE(Finished(0));
+    EXPECT_FALSE(Finished(1));
+    EXPECT_TRUE(Finished(2));
+    EXPECT_TRUE(Finished(3));
+    EXPECT_TRUE(SameAsSource("2.bin") && SameAsSource("3.bin"));
+    EXPECT_FALSE(Finished(4));
+    EXPECT_FALSE(FileExists(temp / "dest\\big.bin"));
+}
+
+// Twins among small files: the look-ahead stops at an item whose target another queued item
+// has, so the first of the twins writes the target and the second is passed over, as without
+// helpers.
+TEST_F(TransferRunTest, TwinsAmongSmallFilesKeepTheirOrder) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    for (int i = 0; i < 4; ++i) {
+        AddFile(std::to_string(i) + ".bin", 4096);
+    }
+    WriteFileOfSize(temp / "src\\one\\twin.bin", 3000);
+    WriteFileOfSize(temp / "src\\two\\twin.bin", 5000);
+    // Queued without the refusal, as an older build's state file holds them.
+    Items().Append(MakeFileItem(temp / "src\\one\\twin.bin", "twin.bin", temp / "dest", kModeCopy));
+    Items().Append(MakeFileItem(temp / "src\\two\\twin.bin", "twin.bin", temp / "dest", kModeCopy));
+    AddFile("6.bin", 4096);
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(ReadFileBytes(temp / "dest\\twin.bin"), ReadFileBytes(temp / "src\\one\\twin.bin"));
+    EXPECT_TRUE(Finished(4));
+    EXPECT_FALSE(Finished(5));
+    for (const int i : {0, 1, 2, 3, 6}) {
+        EXPECT_TRUE(Finished(i));
+    }
+    EXPECT_TRUE(SameAsSource("6.bin"));
+}
+
+// A volume that fills among small files going at once: the one report is the disk-space box,
+// for the first item in queue order that is not done; every item before it is done, and every
+// other one is done whole or left unfinished.
+TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    SmallVolume volume(1u << 20);
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "a volume of its own needs root";
+    }
+    constexpr int kFiles = 12;
+    ASSERT_TRUE(volume.FillLeaving("filler.bin", 5 * 4096 + 2048));
+    const std::string dest = volume.Path() + "\\E";
+    ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = std::to_string(i) + ".bin";
+        WriteFileOfSize(temp / ("src\\" + name), 4096);
+        Items().Append(MakeFileItem(temp / ("src\\" + name), name, dest, kModeCopy));
+    }
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kDiskSpaceShort);
+    int firstUnfinished = 0;
+    while (firstUnfinished < kFiles && Finished(firstUnfinished)) {
+        ++firstUnfinished;
+    }
+    ASSERT_LT(firstUnfinished, kFiles);
+    EXPECT_EQ(reports[0].name, std::to_string(firstUnfinished) + ".bin");
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = std::to_string(i) + ".bin";
+        if (Finished(i)) {
+            EXPECT_EQ(ReadFileBytes(dest + "\\" + name), ReadFileBytes(temp / ("src\\" + name)))
+                << name;
+        }
+    }
+}
+
+// A row deleted while its file waits ahead (every helper busy) is not carried out; the rest
+// of the run goes on.
+TEST_F(TransferRunTest, RowDeletedWhileWaitingAheadIsNotCarriedOut) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    constexpr int kFiles = 2 + AheadCopies::kDefaultHelpers + 2;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(std::to_string(i) + ".bin");
+        AddFile(names.back(), 4096);
+    }
+    // The worker's file and one for each helper.
+    StartGate starts(std::vector<std::string>(names.begin(),
+                                              names.begin() + 1 + AheadCopies::kDefaultHelpers));
+    GateStarts(starts);
+    Press();
+    ASSERT_TRUE(starts.WaitHeld(1 + AheadCopies::kDefaultHelpers));
+    const std::string deleted = names[kFiles - 2];
+    window.RunOnThread([&] { Items().Remove(kFiles - 2); });
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_FALSE(FileExists(temp / ("dest\\" + deleted)));
+    ASSERT_EQ(Items().Count(), kFiles - 1);
+    for (int i = 0; i < Items().Count(); ++i) {
+        const std::string name = Items().At(i)->Name();
+        EXPECT_TRUE(Finished(i)) << name;
+        EXPECT_TRUE(SameAsSource(name)) << name;
     }
 }
 
@@ -495,5 +716,102 @@ TEST_F(TransferRunTest, TwinsThroughTwoNamesOfOneFolderLoseNoByte) {
         EXPECT_EQ(ReadFileBytes(temp / "two\\x.txt"), "the second file");
         EXPECT_TRUE(Finished(first));
         EXPECT_FALSE(Finished(first + 1));
+    }
+}
+
+// A file held when a helper takes it up is not waited out there, unseen: the worker waits it
+// out when it reaches the item, with the item's row saying so, and the run ends with no error.
+TEST_F(TransferRunTest, FileHeldAheadIsWaitedOutByTheWorkerInItsTurn) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    AddFile("0.bin", 4096);
+    AddFile("held.bin", 1000);
+    AddFile("2.bin", 4096);
+    const std::string source = temp / "src\\held.bin";
+    FileHandle held(
+        CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.Valid());
+    std::atomic<DWORD> workerThread{0};
+    std::atomic<int> waits{0};
+    std::atomic<int> waitsOffTheWorker{0};
+    std::atomic<bool> shownWaiting{false};
+    const ScopedTestHook hook(test_hooks::Place::kHeldWait, [&] {
+        ++waits;
+        if (GetCurrentThreadId() != workerThread.load()) {
+            ++waitsOffTheWorker;
+        }
+        shownWaiting = Run().IsWaiting() && Run().CurrentIndex() == 1;
+        held.Reset(); // let go while the worker waits
+        return true;
+    });
+    StartGate starts({"0.bin", "2.bin"});
+    GateStarts(starts);
+    Press();
+    // The worker on 0.bin, a helper on 2.bin: held.bin, before it, was taken up ahead.
+    ASSERT_TRUE(starts.WaitHeld(2));
+    window.RunOnThread([&] { workerThread = Run().WorkerThreadId(); });
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_EQ(waits.load(), 1);
+    EXPECT_EQ(waitsOffTheWorker.load(), 0) << "a helper waited out the held file";
+    EXPECT_TRUE(shownWaiting.load());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Finished(i)) << i;
+    }
+    EXPECT_TRUE(SameAsSource("held.bin"));
+}
+
+// A move ahead whose source stays is told when the worker reaches it, not while the item
+// before it is still going; the run then goes on as after a finished item.
+TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    AddFile("0.bin", 4096);
+    AddFile("kept.bin", 1000, kModeMove);
+    AddFile("2.bin", 4096);
+    const std::string source = temp / "src\\kept.bin";
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY); // no delete, and no wait
+    WriteFileBytes(temp / "dest\\kept.bin", "old");              // no rename: the move copies
+    StartGate starts({"0.bin", "2.bin"});
+    GateStarts(starts);
+    Press();
+    ASSERT_TRUE(starts.WaitHeld(2));
+    // The helper's copy of kept.bin is in place, and its source stayed.
+    ASSERT_TRUE(WaitUntil([&] { return SameAsSource("kept.bin"); }));
+    EXPECT_TRUE(Reporter().Reports().empty()) << "told before the item before it had settled";
+    starts.Release();
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::vector<Reported> reports = Reporter().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].what, Report::kSourceKept);
+    EXPECT_EQ(reports[0].name, "kept.bin");
+    EXPECT_EQ(Observed(), kRunCalls);
+    EXPECT_TRUE(Finished(0));
+    EXPECT_FALSE(Finished(1));
+    EXPECT_TRUE(Finished(2));
+    EXPECT_TRUE(FileExists(source));
+    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Helpers that cannot be made (a process out of room: the test hook stands in for it, since a
+// thread start cannot be made to fail here on its own): the worker carries out every item.
+TEST_F(TransferRunTest, HelpersThatCannotStartLeaveEveryItemToTheWorker) {
+    Run().SetHelpers(AheadCopies::kDefaultHelpers);
+    for (int i = 0; i < 6; ++i) {
+        AddFile(std::to_string(i) + ".bin", 4096);
+    }
+    std::atomic<int> refused{0};
+    const ScopedTestHook noThread(test_hooks::Place::kThreadStart, [&] {
+        ++refused;
+        return true;
+    });
+    Press();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_GT(refused.load(), 0) << "no helper was asked for";
+    EXPECT_TRUE(Reporter().Reports().empty());
+    EXPECT_EQ(Observed(), kRunCalls);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Finished(i)) << i;
+        EXPECT_TRUE(SameAsSource(std::to_string(i) + ".bin")) << i;
     }
 }

@@ -102,6 +102,8 @@ TEST_F(MainWindowTest, SessionEndOfAMillionRowsLeavesInitDatAsTheJournalHoldsIt)
 // ends with the row in init.dat.
 TEST_F(MainWindowTest, SessionEndWhileTheWorkerWaitsInAnErrorBox) {
     Open();
+    // The worker alone, so there.txt is certainly not copied ahead of the failing item.
+    RunOnThread([&] { m_dialog->m_run.SetHelpers(0); });
     WriteFileOfSize(m_files / "there.txt", 10);
     AddItems({MakeItem(m_files / "missing.txt", "missing.txt", m_files / "dest", 10, 0, kModeCopy),
               MakeFileItem(m_files / "there.txt", "there.txt", m_files / "dest", kModeCopy)});

@@ -10,6 +10,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
+#include "transfer/ahead_copies.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -32,9 +33,10 @@ struct KillCase {
     int removed = -1;            // the file the user deleted
     const char* typed = nullptr; // the destination as typed after the files' folder, when
                                  // not plainly "\\E" (the run resolves it to that folder)
+    int files = 4;
+    int helpers = 0; // copying small files ahead of the worker
 };
 
-constexpr int kFiles = 4;
 constexpr size_t kBigFile = 3u << 20; // over one chunk of a copy
 
 const KillCase kCases[] = {
@@ -58,6 +60,9 @@ const KillCase kCases[] = {
      1, {0, 1, 2, 3}, {}},
     {"DuringTheClosesSave", Steps::kDropAndClose, kModeCopy, false, HoldAt::kPlace,
      Place::kStateSaveWritten, 1, {0, 1, 2, 3}, {}},
+    // Files 0 and 1 settled, 2 .. 5 copying at once on the helpers and the worker.
+    {"WithSeveralCopiesInFlight", Steps::kDropAndRun, kModeCopy, false, HoldAt::kCopiesAtStart,
+     Place::kCount, 2, {2, 3, 4, 5}, {0, 1}, -1, -1, nullptr, 6, AheadCopies::kDefaultHelpers},
     {"JustAfterARenameIntoADestinationTypedWithASlash", Steps::kDropAndRun, kModeMove, false,
      HoldAt::kPlace, Place::kMoveRenamed, 1, {1, 2, 3}, {0}, -1, -1, "/E"},
     {"JustAfterARenameIntoADestinationTypedWithAStepUp", Steps::kDropAndRun, kModeMove, false,
@@ -96,7 +101,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
         m_destination = m_files / "E";
     }
     const std::string typed = kill.typed != nullptr ? m_files.Path() + kill.typed : m_destination;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < kill.files; ++i) {
         WriteFileOfSize(Source(i), kill.hold == HoldAt::kInCopy && i == 0 ? kBigFile : 1000 + i);
         m_contents.push_back(ReadFileBytes(Source(i)));
     }
@@ -106,10 +111,11 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     order.mode = kill.mode;
     order.files = m_files.Path();
     order.destination = typed;
-    order.count = kFiles;
+    order.count = kill.files;
     order.hold = kill.hold;
     order.place = kill.place;
     order.nth = kill.nth;
+    order.helpers = kill.helpers;
     std::string heldText; // the bytes the copy in flight had written
     {
         KilledProgram child;
@@ -151,7 +157,7 @@ TEST_P(KillAndRestartTest, NextStartShowsWhatWasLeftAndRunsItOnce) {
     ClickNow(IDC_EXECUTE);
     ExpectEndMessage();
     EXPECT_TRUE(errors.failed.empty()) << errors.failed.front();
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < kill.files; ++i) {
         SCOPED_TRACE(FileName(i));
         if (i == kill.removed) {
             EXPECT_FALSE(FileExists(Target(i)));

@@ -28,7 +28,7 @@ std::string Encode(const ChildOrder& order) {
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
          << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|'
-         << order.nth;
+         << order.nth << '|' << order.helpers;
     return text.str();
 }
 
@@ -39,7 +39,7 @@ ChildOrder Decode(const std::string& text) {
         parts.push_back(part);
     }
     ChildOrder order;
-    if (parts.size() != 8) {
+    if (parts.size() != 9) {
         ADD_FAILURE() << "a child order of " << parts.size() << " parts";
         return order;
     }
@@ -51,6 +51,7 @@ ChildOrder Decode(const std::string& text) {
     order.hold = static_cast<HoldAt>(std::stoi(parts[5]));
     order.place = static_cast<test_hooks::Place>(std::stoi(parts[6]));
     order.nth = std::stoi(parts[7]);
+    order.helpers = std::stoi(parts[8]);
     return order;
 }
 
@@ -69,14 +70,44 @@ std::string Variable(const char* name) {
     ExitProcess(3);
 }
 
-// The run's reporter in the child: holds the worker in the first chunk of a copy when asked.
+// Holds the child once `copies` copies are held at their starts and the worker has settled
+// `settled` items, whichever comes last; the copies held before wait for the kill.
+class StartsHeld {
+public:
+    StartsHeld(int copies, int settled) : m_copies(copies), m_settled(settled) {}
+    void CopyHeld() { Count(m_heldCopies); }
+    void ItemSettled() { Count(m_settledItems); }
+
+private:
+    void Count(std::atomic<int>& counter) {
+        ++counter;
+        if (m_heldCopies.load() >= m_copies && m_settledItems.load() >= m_settled &&
+            !m_told.exchange(true)) {
+            Hold();
+        }
+    }
+
+    const int m_copies;
+    const int m_settled;
+    std::atomic<int> m_heldCopies{0};
+    std::atomic<int> m_settledItems{0};
+    std::atomic<bool> m_told{false};
+};
+
+// The run's reporter in the child: holds the worker in the first chunk of a copy when asked,
+// or every copy of a file from `firstHeld` on at its start.
 class ChildReporter : public TransferReporter {
 public:
-    explicit ChildReporter(bool holdInCopy) : m_holdInCopy(holdInCopy) {}
+    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld)
+        : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld) {}
     void CopyFailed(const TransferItem&) override {}
     void DiskSpaceShort(const TransferItem&) override {}
     void CopyProgressed(const TransferItem& item) override {
         const int32_t transferred = LoadTransferred(item);
+        if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
+            m_starts->CopyHeld();
+            Sleep(2 * kPatientMs); // held until the kill
+        }
         if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
             return;
         }
@@ -85,7 +116,12 @@ public:
     }
 
 private:
+    // i of the name FileName(i) gives.
+    static int Index(const TransferItem& item) { return atoi(item.name + 1); }
+
     bool m_holdInCopy;
+    StartsHeld* m_starts;
+    int m_firstHeld;
 };
 
 struct WindowSearch {
@@ -195,7 +231,15 @@ void RunChildOrder() {
             return false;
         });
     }
-    ChildReporter reporter(order.hold == HoldAt::kInCopy);
+    std::unique_ptr<StartsHeld> starts;
+    if (order.hold == HoldAt::kCopiesAtStart) {
+        starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth);
+        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kItemSettled, [&] {
+            starts->ItemSettled();
+            return false;
+        });
+    }
+    ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth);
     DialogThread thread([&] {
         dialog = new CTransferDlg(nullptr, &reporter);
         return dialog;
@@ -241,6 +285,7 @@ void RunChildOrder() {
         SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
         break;
     case Steps::kDropAndRun:
+        thread.RunOnThread([&] { dialog->m_run.SetHelpers(order.helpers); });
         ClickButton(window, IDC_EXECUTE);
         break;
     case Steps::kDropAndClose:

@@ -24,9 +24,10 @@ enum class Steps {
                     // once init.dat holds every item taken in by then
 };
 
-// Where the child is held besides the places of the test hooks: after its steps, or in the
-// first chunk of a copy (reported by the run's reporter).
-enum class HoldAt { kAfterSteps, kPlace, kInCopy };
+// Where the child is held besides the places of the test hooks: after its steps, in the
+// first chunk of a copy (reported by the run's reporter), or with the copies of files nth ..
+// count-1 held at their starts, all at once, after the worker has settled files 0 .. nth-1.
+enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart };
 
 struct ChildOrder {
     Steps steps = Steps::kDrop;
@@ -37,6 +38,9 @@ struct ChildOrder {
     HoldAt hold = HoldAt::kAfterSteps;
     test_hooks::Place place = test_hooks::Place::kCount; // with HoldAt::kPlace
     int nth = 1;             // held the nth time the place is reached
+    // Helpers copying small files ahead of the worker. None by default: most instants are one
+    // item's step, which a copy ahead would pass.
+    int helpers = 0;
 };
 
 // The name of file i of an order.

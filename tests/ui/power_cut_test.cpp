@@ -14,6 +14,7 @@
 #include "tests/support/state_records.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
+#include "transfer/ahead_copies.h"
 
 using namespace testing_support;
 using namespace ui_testing;
@@ -36,6 +37,7 @@ struct CutCase {
     int nth;
     CutKeeps keeps;
     bool journalOnDisk = false; // cut once init.dat has nothing unflushed
+    int helpers = 0;            // small files carried out ahead of the worker
 };
 
 const CutCase kChosen[] = {
@@ -63,6 +65,13 @@ const CutCase kChosen[] = {
      Place::kMoveDeleting, 1, CutKeeps::kNothing},
     {"DuringTheClosesSave", Steps::kDropAndClose, kModeCopy, false, HoldAt::kPlace,
      Place::kStateSaveWritten, 1, CutKeeps::kSome},
+    // Several renames in flight at once, on the helpers and the worker.
+    {"JustBeforeARenameAmongSeveral", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
+     Place::kMoveRenaming, 2, CutKeeps::kNothing, false, AheadCopies::kDefaultHelpers},
+    {"InTheMiddleOfRenamesAmongSeveral", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
+     Place::kItemSettled, 2, CutKeeps::kSome, false, AheadCopies::kDefaultHelpers},
+    {"InTheMiddleOfCopiesAmongSeveral", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
+     Place::kItemSettled, 2, CutKeeps::kSome, true, AheadCopies::kDefaultHelpers},
 };
 
 void PrintTo(const CutCase& cut, std::ostream* out) {
@@ -131,6 +140,7 @@ void PowerCutTest::CutAndRestart(const CutCase& cut, uint64_t seed) {
     order.hold = cut.hold;
     order.place = cut.place;
     order.nth = cut.nth;
+    order.helpers = cut.helpers;
     {
         KilledProgram child;
         ASSERT_TRUE(child.StartAndWaitHeld(run, order));
@@ -281,10 +291,11 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
         const CutCase cut = RandomCase(seed);
         std::ostringstream trace;
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
-              << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name << " at place " << static_cast<int>(cut.place)
-              << ", nth " << cut.nth << ", keeping "
+              << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name
+              << " at place " << static_cast<int>(cut.place) << ", nth " << cut.nth << ", keeping "
               << (cut.keeps == CutKeeps::kSome ? "some writes" : "nothing")
-              << (cut.journalOnDisk ? ", init.dat flushed" : "");
+              << (cut.journalOnDisk ? ", init.dat flushed" : "")
+              << (cut.helpers > 0 ? ", with helpers" : "");
         SCOPED_TRACE(trace.str());
         CutAndRestart(cut, seed);
         if (HasFailure()) {

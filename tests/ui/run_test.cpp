@@ -192,6 +192,8 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     WriteFileOfSize(m_files / "src\\a.txt", 3000);
     WriteFileOfSize(m_files / "src\\c.txt", 5000);
     Open();
+    // The worker alone, so c.txt is certainly left for the save.
+    RunOnThread([&] { m_dialog->m_run.SetHelpers(0); });
     const std::string dest = m_files / "dest";
     AddItems({MakeItem(m_files / "src\\a.txt", "a.txt", dest, 3000, 0, kModeCopy),
               MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),
