@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     const double identityMs = bench::TimeMs([&] {
         for (int outer = 0; outer < kOuter; ++outer) {
             FolderIdentity identity;
-            identified += GetFolderIdentity((root + "\\o" + std::to_string(outer)).c_str(),
-                                            identity);
+            identified +=
+                GetFolderIdentity((root + "\\o" + std::to_string(outer)).c_str(), identity);
         }
     });
     const double perFolder = bare.folders > 0 ? 1000.0 / bare.folders : 0;

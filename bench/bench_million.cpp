@@ -79,8 +79,8 @@ double Median(std::vector<double> values) {
 
 void PrintRatio(const char* what, double ours, double plain, double target) {
     const double ratio = plain > 0 ? ours / plain : 0;
-    printf("  %-40s %9.0f ms vs %9.0f ms plain: %5.2f x (target <= %.1f x)%s\n", what, ours,
-           plain, ratio, target, ratio <= target ? "" : "  MISSED");
+    printf("  %-40s %9.0f ms vs %9.0f ms plain: %5.2f x (target <= %.1f x)%s\n", what, ours, plain,
+           ratio, target, ratio <= target ? "" : "  MISSED");
 }
 
 // The real main window loading the state file at set-up, then saving it in a few rounds.
@@ -125,7 +125,7 @@ protected:
         if (rows == m_count && !loadFailed) {
             SaveRounds();
         }
-        EndDialog(IDCANCEL);  // the saves above stand in for the close's
+        EndDialog(IDCANCEL); // the saves above stand in for the close's
         return true;
     }
 
@@ -137,8 +137,8 @@ private:
         for (int round = 0; round < kRounds && !saveFailed; ++round) {
             plainWriteMs.push_back(PlainWriteMs("plain.dat", m_count));
             try {
-                saveMs.push_back(
-                    bench::TimeMs([&] { SaveState(m_header, m_destination, m_items, m_unloaded); }));
+                saveMs.push_back(bench::TimeMs(
+                    [&] { SaveState(m_header, m_destination, m_items, m_unloaded); }));
             } catch (...) {
                 saveFailed = true;
                 printf("  !! the save failed\n");
@@ -159,7 +159,7 @@ int StatePart(int count, const std::string& folder) {
         printf("  !! could not write the state file\n");
         return 1;
     }
-    PlainRead(kStateFileName);  // both reads below find the file in the cache
+    PlainRead(kStateFileName); // both reads below find the file in the cache
     uint64_t readBytes = 0;
     const double plainReadMs = bench::TimeMs([&] { readBytes = PlainRead(kStateFileName); });
 
@@ -222,9 +222,8 @@ protected:
         if (message != kSessionEnd) {
             return CTransferDlg::OnWndMsg(message, wParam, lParam, result);
         }
-        queryMs = bench::TimeMs([&] {
-            queryAnswer = SendMessage(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-        });
+        queryMs = bench::TimeMs(
+            [&] { queryAnswer = SendMessage(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); });
         endMs = bench::TimeMs([&] { SendMessage(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); });
         if (::IsWindow(m_hWnd)) {
             EndDialog(IDCANCEL); // the session's end did not end it
@@ -273,7 +272,7 @@ int SessionPart(int count, const std::string& folder) {
                ms >= 0 && ms < 5000 ? "" : "  MISSED");
     }
     printf("  init.dat %s\n", inPlace ? "left in place (the journal holds the queue)"
-                                       : "WRITTEN ANEW at the session's end");
+                                      : "WRITTEN ANEW at the session's end");
     if (window.queryAnswer != TRUE) {
         printf("  !! the window refused the session's end\n");
     }
@@ -293,7 +292,7 @@ double BareWalkSeconds(const std::vector<std::string>& paths, int& files) {
         }
         return found;
     };
-    walk();  // both timings, the walk's and the drop's, find the tree in the cache
+    walk(); // both timings, the walk's and the drop's, find the tree in the cache
     return bench::TimeMs([&] { files = walk(); }) / 1000;
 }
 
@@ -443,11 +442,11 @@ int QueuePart(int count) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     InitCommonControls();
-    setvbuf(stdout, nullptr, _IONBF, 0);  // a part that dies still leaves what it printed
+    setvbuf(stdout, nullptr, _IONBF, 0); // a part that dies still leaves what it printed
     const std::string part = argc > 1 ? argv[1] : "";
     const int count = argc > 2 ? atoi(argv[2]) : 0;
     if (part == "state" && argc > 3) {

@@ -37,8 +37,8 @@ bool FileIdentity(const std::string& path, ULONGLONG& identity) {
     if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &information)) {
         return false;
     }
-    identity = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) |
-               information.nFileIndexLow;
+    identity =
+        (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
 }
 
@@ -75,9 +75,9 @@ int Run(const std::string& exe, const std::string& folder, int count) {
         return 1;
     }
     ULONGLONG after = 0;
-    const bool replaced = FileIdentity(stateFile, after) && after != before &&
-                          GetFileAttributesA((stateFile + ".tmp").c_str()) ==
-                              INVALID_FILE_ATTRIBUTES;
+    const bool replaced =
+        FileIdentity(stateFile, after) && after != before &&
+        GetFileAttributesA((stateFile + ".tmp").c_str()) == INVALID_FILE_ATTRIBUTES;
     DWORD exitCode = 0;
     GetExitCodeProcess(program.process.Get(), &exitCode);
     SayMs("closed-ms", bench::Milliseconds(closing, ended));
@@ -87,7 +87,7 @@ int Run(const std::string& exe, const std::string& folder, int count) {
     return rows == count && boxes.empty() && replaced ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     if (command == "read" && argc > 2) {
         // A ReadFile loop under Wine: the program's load reads through the same layer.
-        bench::PlainRead(argv[2]);  // from the cache, as the program will find it
+        bench::PlainRead(argv[2]); // from the cache, as the program will find it
         uint64_t bytes = 0;
         SayMs("read-ms", bench::TimeMs([&] { bytes = bench::PlainRead(argv[2]); }));
         Say("read-bytes", std::to_string(bytes));

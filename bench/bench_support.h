@@ -123,10 +123,10 @@ inline void ReportAndAnswerBox(HWND box) {
     char caption[256] = "";
     char text[1024] = "";
     GetWindowTextA(box, caption, sizeof caption);
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a box's text control
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text); // a box's text control
     for (char* c = text; *c != '\0'; ++c) {
         if (*c == '\r' || *c == '\n') {
-            *c = ' ';  // one line: it goes out among figures read line by line
+            *c = ' '; // one line: it goes out among figures read line by line
         }
     }
     printf("  !! message box \"%s\": %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
@@ -187,4 +187,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace bench
+} // namespace bench

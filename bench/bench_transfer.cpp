@@ -199,8 +199,9 @@ int RunQueue(const std::vector<TransferItem>& items, int helpers) {
 int main(int argc, char** argv) {
     const int threads = argc == 5 ? atoi(argv[4]) : 1;
     if ((argc != 4 && argc != 5) || threads < 0) {
-        fprintf(stderr, "usage: bench_transfer "
-                        "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST [N]\n");
+        fprintf(stderr,
+                "usage: bench_transfer "
+                "ours-copy|ours-move|bare-copy|bare-move|stop-half|resume SOURCE DEST [N]\n");
         return 2;
     }
     const std::string mode = argv[1];

@@ -29,14 +29,14 @@ public:
     double longestOwnTickGap = 0;
     double longestAnswer = 0;
     int questions = 0;
-    double longestGapEndedAt = 0;  // seconds into the drop
+    double longestGapEndedAt = 0; // seconds into the drop
     int rowsAtLongestGap = 0;
     int programTicksDuringDrop = 0;
     int listPaintsDuringDrop = 0;
     int windowPaintsDuringDrop = 0;
     Memory before{};
     Memory after{};
-    std::string rowsPerSecond;  // rows in at each whole second of the drop
+    std::string rowsPerSecond; // rows in at each whole second of the drop
 
     static constexpr UINT kOwnTimerMs = 100;
 
@@ -80,7 +80,7 @@ protected:
 
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         if (message == kStartMessage) {
-            Sleep(200);  // let the window settle before the empty-window figure
+            Sleep(200); // let the window settle before the empty-window figure
             before = MemoryNow();
             PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(testing_support::MakeDrop(m_paths)));
             return true;
@@ -106,7 +106,7 @@ protected:
             rows = m_list.GetItemCount();
             listPaintsDuringDrop = t_listPaints - paintsBefore;
             after = MemoryNow();
-            EndDialog(IDCANCEL);  // without the save: this is about intake
+            EndDialog(IDCANCEL); // without the save: this is about intake
             return true;
         }
         if (message == WM_TIMER && m_dropping) {
@@ -166,4 +166,4 @@ private:
     double m_nextSecond = 1;
 };
 
-}  // namespace bench
+} // namespace bench

@@ -22,12 +22,12 @@ public:
     RefreshWindow(int rows, bool everyRowChanged)
         : m_rows(rows), m_everyRowChanged(everyRowChanged) {}
 
-    double medianTickMs = -1;  // stays negative when the rows could not all be added
+    double medianTickMs = -1; // stays negative when the rows could not all be added
 
 protected:
     BOOL OnInitDialog() override {
         const BOOL result = CTransferDlg::OnInitDialog();
-        KillTimer(1);  // ticks are called one by one below
+        KillTimer(1); // ticks are called one by one below
         PostMessage(kRunBench);
         return result;
     }
@@ -38,7 +38,7 @@ protected:
             } catch (...) {
                 printf("  !! the refresh benchmark failed\n");
             }
-            EndDialog(IDCANCEL);  // no save: the bench leaves no state file behind
+            EndDialog(IDCANCEL); // no save: the bench leaves no state file behind
             return true;
         }
         return CTransferDlg::OnWndMsg(message, wParam, lParam, result);
@@ -92,7 +92,7 @@ private:
         for (int tick = 1; tick <= kTicks; ++tick) {
             current->StoreTransferred(kSize / kTicks * tick);
             ticks.push_back(TimeTick());
-            ::UpdateWindow(m_hWnd);  // the repaint of the changed row, outside the tick
+            ::UpdateWindow(m_hWnd); // the repaint of the changed row, outside the tick
         }
         std::sort(ticks.begin(), ticks.end());
         medianTickMs = ticks[ticks.size() / 2];
@@ -122,4 +122,4 @@ private:
     bool m_filled = false;
 };
 
-}  // namespace bench
+} // namespace bench

@@ -37,7 +37,7 @@ inline StateHeader Header(int count) {
     memcpy(header.name, "no_name", sizeof header.name);
     header.value = 100;
     for (size_t i = 0; i < sizeof header.reserved; ++i) {
-        header.reserved[i] = static_cast<char>(i * 7 + 1);  // must come back as they were
+        header.reserved[i] = static_cast<char>(i * 7 + 1); // must come back as they were
     }
     snprintf(header.destination, sizeof header.destination, "%s", kDestination);
     header.count = count;
@@ -142,4 +142,4 @@ inline double PlainWriteMs(const char* path, int count, bool keep = false) {
     return ok ? ms : -1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -26,8 +26,9 @@ INT_PTR CDialog::DoModal() {
 
     m_endRequested = false;
     m_modalResult = -1;
-    const HWND created = ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_templateId),
-                                              owner, DialogProc, reinterpret_cast<LPARAM>(this));
+    const HWND created =
+        ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(m_templateId), owner,
+                             DialogProc, reinterpret_cast<LPARAM>(this));
     if (created != nullptr) {
         if (!m_endRequested) {
             ::ShowWindow(created, SW_SHOWNORMAL);
@@ -80,7 +81,8 @@ void CDialog::CenterWindow(HWND owner) {
     } else {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTOPRIMARY),
+                          &monitor);
         area = monitor.rcWork;
     }
     const int width = self.right - self.left;
@@ -96,13 +98,15 @@ void CDialog::OnOK() {
     }
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::EndDialog(int result) {
     m_modalResult = result;
     m_endRequested = true;
     if (m_hWnd != nullptr) {
-        ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
+        ::PostMessageW(m_hWnd, WM_NULL, 0, 0); // wakes the modal loop
     }
 }
 
@@ -117,7 +121,7 @@ bool CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         result = OnInitDialog();
         return true;
     }
-    if (message == WM_COMMAND && HIWORD(wParam) <= 1) {  // menu, accelerator or button click
+    if (message == WM_COMMAND && HIWORD(wParam) <= 1) { // menu, accelerator or button click
         switch (LOWORD(wParam)) {
         case IDOK:
             OnOK();
@@ -145,7 +149,8 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         handled = true;
         result = message == WM_INITDIALOG ? TRUE : 0;
     } catch (...) {
-        ShowMessageBox(m_hWnd, "予期しないエラーが発生しました。", AfxGetAppName(), MB_OK | MB_ICONERROR);
+        ShowMessageBox(m_hWnd, "予期しないエラーが発生しました。", AfxGetAppName(),
+                       MB_OK | MB_ICONERROR);
         handled = true;
         result = 0;
     }

@@ -14,13 +14,13 @@ public:
 
     // Disables the owner, runs until EndDialog, re-enables the owner; returns the result.
     virtual INT_PTR DoModal();
-    virtual BOOL OnInitDialog();  // centres the dialog; TRUE lets the system set the focus
+    virtual BOOL OnInitDialog(); // centres the dialog; TRUE lets the system set the focus
     virtual void OnOK();
     virtual void OnCancel();
     void EndDialog(int result);
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
-    BOOL PreTranslateMessage(MSG* message) override;  // the dialog's keyboard handling
+    BOOL PreTranslateMessage(MSG* message) override; // the dialog's keyboard handling
 
 protected:
     virtual void DoDataExchange(CDataExchange*) {}

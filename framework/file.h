@@ -49,10 +49,10 @@ public:
     ULONGLONG Seek(LONGLONG offset, UINT from);
     void SeekToBegin() { Seek(0, begin); }
     void Flush();
-    void Close();  // throws when closing reports an error
+    void Close(); // throws when closing reports an error
 
     CString GetFilePath() const { return m_strFileName; }
-    CString GetFileName() const;  // the last component of the path
+    CString GetFileName() const; // the last component of the path
 
     // Whether a file or folder of exactly that name exists, with its status. No for a drive
     // name, a root, a share and a pattern, which a search for the name would not find either.

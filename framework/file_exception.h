@@ -7,7 +7,8 @@
 
 class CFileException {
 public:
-    CFileException(DWORD osError, const char* fileName) : m_lOsError(osError), m_strFileName(fileName) {}
+    CFileException(DWORD osError, const char* fileName)
+        : m_lOsError(osError), m_strFileName(fileName) {}
 
     DWORD m_lOsError;
     CString m_strFileName;

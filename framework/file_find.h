@@ -32,7 +32,9 @@ public:
     ULONGLONG GetLength() const {
         return (static_cast<ULONGLONG>(m_current.nFileSizeHigh) << 32) | m_current.nFileSizeLow;
     }
-    BOOL IsDirectory() const { return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    BOOL IsDirectory() const {
+        return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
     BOOL IsDots() const;
     // The current entry's path in the system's form (framework/system_path.h), built from the
     // names the system gave, so nothing is converted again.

@@ -12,7 +12,9 @@ public:
     BOOL DeleteItem(int row) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, row)); }
     int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
     int GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
-    int SetSelectionMark(int row) { return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, row)); }
+    int SetSelectionMark(int row) {
+        return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, row));
+    }
     // The number of rows of an owner-data list view, whose texts its parent supplies.
     BOOL SetItemCountEx(int count, DWORD flags) {
         return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, count, flags));

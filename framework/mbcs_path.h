@@ -1,6 +1,7 @@
 // Separator searches and cuts in texts of the program's code page (932), whatever the system's.
 // Each search walks from the byte where it starts and steps over double-byte characters, so a
-// trail byte 0x5C (as in Shift-JIS "ソ") is never taken for a backslash. A lead byte right before the terminator never steps past it.
+// trail byte 0x5C (as in Shift-JIS "ソ") is never taken for a backslash. A lead byte right before
+// the terminator never steps past it.
 #pragma once
 
 #include <cstddef>

@@ -38,10 +38,9 @@ PathKind KindOfSystemPath(const wchar_t* path) {
         return (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ? PathKind::kSpecial
                                                                : PathKind::kFile;
     }
-    const FileHandle handle(::CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const FileHandle handle(::CreateFileW(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.Valid()) {
         // A socket cannot be opened at all.
         return IsFileError(::GetLastError()) ? PathKind::kUnknown : PathKind::kSpecial;

@@ -6,8 +6,7 @@
 
 #include "framework/win32.h"
 
-template <typename Traits>
-class ScopedHandle {
+template <typename Traits> class ScopedHandle {
 public:
     using Handle = typename Traits::Handle;
 

@@ -10,25 +10,25 @@
 namespace test_hooks {
 
 enum class Place {
-    kScanStep,       // a folder scan is between two entries; true: look at the messages now
-    kDropStep,       // a drop is between two of its paths; true: look at the messages now
-    kCopyWrittenOut, // a copy has written every byte; true: its flush and close fail
-    kRunStep,        // a run is about to carry out an item; the answer is not looked at
-    kMoveRenaming,   // a move is recorded in flight and about to rename
-    kMoveRenamed,    // a move has renamed and is not yet recorded carried out
-    kMoveDeleting,   // a move's copy is recorded carried out, its source not yet deleted
-    kItemSettled,    // the worker has recorded an item's outcome and goes on to the next
+    kScanStep,         // a folder scan is between two entries; true: look at the messages now
+    kDropStep,         // a drop is between two of its paths; true: look at the messages now
+    kCopyWrittenOut,   // a copy has written every byte; true: its flush and close fail
+    kRunStep,          // a run is about to carry out an item; the answer is not looked at
+    kMoveRenaming,     // a move is recorded in flight and about to rename
+    kMoveRenamed,      // a move has renamed and is not yet recorded carried out
+    kMoveDeleting,     // a move's copy is recorded carried out, its source not yet deleted
+    kItemSettled,      // the worker has recorded an item's outcome and goes on to the next
     kStateSaveWritten, // a save has written its temporary file, not yet put in place; true:
                        // memory runs out there
-    kStateRead,      // a load reads a batch of records; true: the read fails (a bad sector)
-    kHeldWait,       // a step waits out a held file before it tries again; true: the wait is
-                     // cut to nothing (tests of the whole schedule)
-    kVolumeIsFat,    // a big file's target volume is asked for its file system; true: it is
-                     // taken for FAT32 (Wine names every volume NTFS)
-    kThreadStart,    // a thread of our own is about to be made; true: it cannot be
-    kStateSaveHeld,  // a save found init.dat or its temporary file held and waits to retry
-    kJournalBatch,   // the journal's thread is about to append its next batch of records
-    kMarksWritten,   // a move's in-flight marks are written, not yet flushed before its rename
+    kStateRead,        // a load reads a batch of records; true: the read fails (a bad sector)
+    kHeldWait,         // a step waits out a held file before it tries again; true: the wait is
+                       // cut to nothing (tests of the whole schedule)
+    kVolumeIsFat,      // a big file's target volume is asked for its file system; true: it is
+                       // taken for FAT32 (Wine names every volume NTFS)
+    kThreadStart,      // a thread of our own is about to be made; true: it cannot be
+    kStateSaveHeld,    // a save found init.dat or its temporary file held and waits to retry
+    kJournalBatch,     // the journal's thread is about to append its next batch of records
+    kMarksWritten,     // a move's in-flight marks are written, not yet flushed before its rename
     kCount
 };
 

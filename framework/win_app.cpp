@@ -26,9 +26,11 @@ CString ModuleBaseName() {
     return name;
 }
 
-}  // namespace
+} // namespace
 
-CWinApp::CWinApp(const char* appName) : m_strAppName(appName) { g_app = this; }
+CWinApp::CWinApp(const char* appName) : m_strAppName(appName) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this) {
@@ -59,11 +61,17 @@ void CWinApp::OnHelp() {
 
 void CWinApp::SetRegistryKey(const char*) {}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app != nullptr ? g_app->m_pMainWnd : nullptr;
+}
 
-HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE AfxGetInstanceHandle() {
+    return ::GetModuleHandleW(nullptr);
+}
 
 const char* AfxGetAppName() {
     static const CString moduleName = ModuleBaseName();

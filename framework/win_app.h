@@ -18,17 +18,17 @@ public:
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return 0; }
-    virtual int Run();  // the message loop, for an application that keeps running
+    virtual int Run(); // the message loop, for an application that keeps running
 
     // Commands that no window handled come here; true when handled.
     virtual bool OnCmdMsg(UINT id);
     void OnHelp();
 
-    void SetRegistryKey(const char* key);  // the program stores nothing in the registry
+    void SetRegistryKey(const char* key); // the program stores nothing in the registry
 
     CWnd* m_pMainWnd = nullptr;
     HINSTANCE m_hInstance = nullptr;
-    CString m_strAppName;  // the executable's name without extension unless given
+    CString m_strAppName; // the executable's name without extension unless given
 };
 
 CWinApp* AfxGetApp();

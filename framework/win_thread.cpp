@@ -10,7 +10,7 @@ unsigned __stdcall ThreadEntry(void* parameter) {
     try {
         code = thread->m_pfnThreadProc(thread->m_pThreadParams);
     } catch (...) {
-        code = static_cast<UINT>(-1);  // no exception leaves a thread
+        code = static_cast<UINT>(-1); // no exception leaves a thread
     }
     // An owner that waits on the handle may delete the object as soon as we return.
     if (thread->m_bAutoDelete) {
@@ -19,7 +19,7 @@ unsigned __stdcall ThreadEntry(void* parameter) {
     return code;
 }
 
-}  // namespace
+} // namespace
 
 CWinThread::~CWinThread() {
     if (m_hThread != nullptr) {

@@ -1,7 +1,7 @@
 // DroppedPaths: the paths of one drop in the program's code page (932), one after the other,
-// read from the drop's own memory in a single pass, as DragQueryFileW reads them. The shell's query walks from the first path to the one
-// asked for, so asking for each path in turn costs a drop of n files n * n / 2 path lengths:
-// minutes for 100,000 files.
+// read from the drop's own memory in a single pass, as DragQueryFileW reads them. The shell's query
+// walks from the first path to the one asked for, so asking for each path in turn costs a drop of n
+// files n * n / 2 path lengths: minutes for 100,000 files.
 #pragma once
 
 #include "framework/ansi_name.h"

@@ -24,7 +24,8 @@ void ShowEmptyDestination(HWND owner) {
 }
 
 void ShowDestinationTooLong(HWND owner) {
-    ShowMessageBox(owner, kDestinationTooLongText, kDestinationTooLongCaption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(owner, kDestinationTooLongText, kDestinationTooLongCaption,
+                   MB_OK | MB_ICONERROR);
 }
 
 void ShowDestinationNotAnsi(HWND owner) {

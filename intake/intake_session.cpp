@@ -11,7 +11,7 @@ IntakeSession::IntakeSession(IntakeWindow& window)
 }
 
 IntakeSession::~IntakeSession() {
-    ShowQueueRows(m_window.queue);  // also when the walk ended early
+    ShowQueueRows(m_window.queue); // also when the walk ended early
 }
 
 void IntakeSession::Finish() {
@@ -75,7 +75,7 @@ void IntakeSession::Between(test_hooks::Place place) {
     if (m_quiet.IsGuardTick(message)) {
         return;
     }
-    ShowQueueRows(m_window.queue);  // the handler sees every row taken in so far
+    ShowQueueRows(m_window.queue); // the handler sees every row taken in so far
     m_quiet.EnterDispatch();
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

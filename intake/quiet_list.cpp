@@ -34,7 +34,9 @@ void QuietList::BeforeInsert() {
     }
 }
 
-bool QuietList::Due(DWORD now) const { return m_unshown && now - m_shownAt >= m_showEvery; }
+bool QuietList::Due(DWORD now) const {
+    return m_unshown && now - m_shownAt >= m_showEvery;
+}
 
 void QuietList::LeaveDispatch() {
     m_dispatching = false;

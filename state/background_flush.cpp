@@ -2,7 +2,6 @@
 
 #include <new>
 
-
 namespace {
 
 // The thread only waits and flushes; a 32-bit process keeps its address space.
@@ -30,7 +29,7 @@ void BackgroundFlush::Written(size_t bytes) {
     if (!m_startTried) {
         m_startTried = true;
         m_thread.Start(FlushAhead, this, kFlushStack); // without it the final flush does it all
-        return; // the thread finds the step gathered
+        return;                                        // the thread finds the step gathered
     }
     m_handshake.Wake();
 }

@@ -30,8 +30,8 @@ RecordState SettleRecord(TransferItem& record, bool* settled) {
         // is where the run put it, the typed destination resolved as the run resolves it.
         std::string target;
         if (!Exists(FieldText(record.source)) &&
-            ResolveTargetPath(FieldText(record.destination).c_str(),
-                              FieldText(record.name).c_str(), target) &&
+            ResolveTargetPath(FieldText(record.destination).c_str(), FieldText(record.name).c_str(),
+                              target) &&
             Exists(target)) {
             return RecordState::kDone;
         }

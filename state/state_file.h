@@ -37,9 +37,9 @@ struct UnloadedRecords {
 
 // What a load found in "init.dat", for the journal that goes on writing it.
 struct LoadedFile {
-    bool writable = false;  // opened for writing too
-    bool hasHeader = false; // a whole header was read
-    int32_t records = 0;    // whole records the file holds, loaded or not
+    bool writable = false;              // opened for writing too
+    bool hasHeader = false;             // a whole header was read
+    int32_t records = 0;                // whole records the file holds, loaded or not
     std::vector<SettledRecord> settled; // records in flight the load settled, to write back
 };
 

@@ -44,8 +44,8 @@ void StateJournal::Start(const LoadedFile& found, const StateHeader& header,
     m_hasHeader = found.hasHeader;
     m_header = header;
     m_journaled = items.Count();
-    m_writtenDestination = CString(header.destination,
-                                   static_cast<int>(FieldTextLength(header.destination)));
+    m_writtenDestination =
+        CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
     m_active.store(true);
     if (!found.settled.empty()) {
         // Before anything else: a later load must never judge these again by what the folders

@@ -109,20 +109,20 @@ private:
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_unreported{false}; // a failure the window has not heard of
     std::mutex m_lock;
-    int32_t m_records = 0;                  // records in the file (under m_lock)
-    int32_t m_counted = 0;                  // records the header's count covers (m_lock)
-    int32_t m_durable = 0;                  // records a flushed count covers (m_lock)
-    std::atomic<DWORD> m_lastCount{0};      // when the count was last written
-    std::mutex m_countLock;                 // one count written at a time
-    bool m_hasHeader = false;               // under m_lock
-    StateHeader m_header{};                 // written when the file has none (under m_lock)
+    int32_t m_records = 0;                     // records in the file (under m_lock)
+    int32_t m_counted = 0;                     // records the header's count covers (m_lock)
+    int32_t m_durable = 0;                     // records a flushed count covers (m_lock)
+    std::atomic<DWORD> m_lastCount{0};         // when the count was last written
+    std::mutex m_countLock;                    // one count written at a time
+    bool m_hasHeader = false;                  // under m_lock
+    StateHeader m_header{};                    // written when the file has none (under m_lock)
     std::vector<const QueuedItem*> m_inFlight; // moves about to rename, one a thread (m_lock)
     uint64_t m_marksWritten = 0;  // in-flight marks written so far, as a count (m_lock)
     uint64_t m_marksDurable = 0;  // the marks a finished flush covers (m_lock)
     uint64_t m_markedAheadAt = 0; // the count when m_markedAhead was written (m_lock)
     std::vector<const QueuedItem*> m_markedAhead; // moves in flight on the disk (m_lock)
-    int m_journaled = 0;                    // list entries looked at by the appends (m_lock)
-    CString m_writtenDestination;           // window's thread
+    int m_journaled = 0;                          // list entries looked at by the appends (m_lock)
+    CString m_writtenDestination;                 // window's thread
 
     std::atomic<size_t> m_unflushed{0}; // bytes written since the last flush
     Handshake m_handshake;

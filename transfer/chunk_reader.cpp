@@ -23,9 +23,8 @@ constexpr LONGLONG kPollMicroseconds = 300;
 } // namespace
 
 ChunkReader::ChunkReader(HANDLE file, ULONGLONG expected)
-    : m_file(file),
-      m_bufferSize(static_cast<size_t>(
-          std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
+    : m_file(file), m_bufferSize(static_cast<size_t>(
+                        std::min<ULONGLONG>(kChunkSize, std::max(kSmallBuffer, expected + 1)))) {
     // Without the buffers or the thread for reading ahead the copy still works, only without
     // the overlap.
     if (expected > kChunkSize) {

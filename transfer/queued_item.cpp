@@ -59,8 +59,8 @@ QueuedItem* QueuedItem::Create(const TransferItem& record, SharedDestination& de
 
 QueuedItem::QueuedItem(const TransferItem& record, SharedDestination& destination,
                        size_t sourceLength, size_t nameLength)
-    : shownTransferred(record.transferred), m_destination(&destination),
-      m_size(record.size), m_transferred(record.transferred), m_mode(record.mode),
+    : shownTransferred(record.transferred), m_destination(&destination), m_size(record.size),
+      m_transferred(record.transferred), m_mode(record.mode),
       m_sourceLength(static_cast<uint16_t>(sourceLength)),
       m_nameLength(static_cast<uint16_t>(nameLength)) {
     destination.AddRef();
@@ -96,7 +96,8 @@ void QueuedItem::StoreTransferred(int32_t value) {
     std::lock_guard<std::mutex> guard(sums->m_lock);
     // Left its list meanwhile: the sums no longer hold it.
     if (m_sums.load(std::memory_order_relaxed) == sums) {
-        sums->m_sums.done += ProgressSums::Thousands(value) - ProgressSums::Thousands(Transferred());
+        sums->m_sums.done +=
+            ProgressSums::Thousands(value) - ProgressSums::Thousands(Transferred());
     }
     std::atomic_ref<int32_t>(m_transferred).store(value, std::memory_order_relaxed);
 }

@@ -8,12 +8,12 @@
 enum TransferMode : int32_t { kModeMove = 0, kModeCopy = 1 };
 
 struct TransferItem {
-    char source[1024];       // full path of the source file
-    char name[256];          // target path relative to the destination folder
-    char destination[1024];  // destination folder as it stood when the item was taken in
-    int32_t size;            // low 32 bits of the file's length
-    int32_t transferred;     // bytes transferred so far; written by the worker during a copy
-    int32_t mode;            // TransferMode
+    char source[1024];      // full path of the source file
+    char name[256];         // target path relative to the destination folder
+    char destination[1024]; // destination folder as it stood when the item was taken in
+    int32_t size;           // low 32 bits of the file's length
+    int32_t transferred;    // bytes transferred so far; written by the worker during a copy
+    int32_t mode;           // TransferMode
 };
 
 static_assert(sizeof(TransferItem) == 2316);

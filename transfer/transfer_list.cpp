@@ -154,9 +154,8 @@ bool TransferList::TargetShared(const QueuedItem& item) {
     IndexLoaded();
     m_targets.SetKeyOf(item);
     bool shared = false;
-    m_targets.ForEachWithKey([&](const QueuedItem& queued) {
-        shared = shared || &queued != &item;
-    });
+    m_targets.ForEachWithKey(
+        [&](const QueuedItem& queued) { shared = shared || &queued != &item; });
     return shared;
 }
 
@@ -170,7 +169,7 @@ bool TransferList::Queued(const QueuedItem& item) {
 }
 
 void TransferList::Remove(int index) {
-    Entry removed;  // released after the lock, outside the guarded section
+    Entry removed; // released after the lock, outside the guarded section
     std::lock_guard<std::mutex> guard(m_lock);
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
         return;

@@ -40,8 +40,8 @@ public:
     // when memory runs out, with the records before it appended.
     void AppendAll(const TransferItem* records, size_t count, size_t& appended,
                    const int32_t* slots = nullptr);
-    void Remove(int index);        // later items move down by one; ignored when out of range
-    Entry At(int index) const;     // null when out of range
+    void Remove(int index);    // later items move down by one; ignored when out of range
+    Entry At(int index) const; // null when out of range
     int Count() const { return m_count.load(); }
     // Throws std::bad_alloc when memory runs out.
     void Reserve(int count);
@@ -94,14 +94,14 @@ private:
     void AppendLocked(const TransferItem& record, bool keySet);
     // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
     void IndexLoaded();
-    Entry EntryAtCursor() const; // under the lock
+    Entry EntryAtCursor() const;        // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
     ProgressSums m_sums; // its own lock, taken inside m_lock or alone
     ItemArena m_arena;
     std::vector<Entry> m_entries;
-    TargetIndex m_targets; // every entry but the first m_unindexed, by target
+    TargetIndex m_targets;  // every entry but the first m_unindexed, by target
     size_t m_unindexed = 0; // under the lock
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};

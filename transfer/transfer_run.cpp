@@ -173,8 +173,7 @@ void TransferRun::Work() {
             }
         }
         TransferOutcome outcome = TransferOutcome::kCarriedOut;
-        const AheadCopies::Result taken =
-            heldAhead ? ahead.Take(*entry) : AheadCopies::Result();
+        const AheadCopies::Result taken = heldAhead ? ahead.Take(*entry) : AheadCopies::Result();
         if (taken.taken == AheadCopies::Taken::kSettled) {
             outcome = taken.outcome;
         } else {

@@ -91,9 +91,9 @@ private:
     TransferReporter& m_reporter;
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
-    int m_helpers; // the same
-    KnownFolders m_folders; // worker only
-    FreeSpaceBudget m_space;  // the worker's items; guards itself
+    int m_helpers;                    // the same
+    KnownFolders m_folders;           // worker only
+    FreeSpaceBudget m_space;          // the worker's items; guards itself
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};

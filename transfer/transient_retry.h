@@ -31,5 +31,5 @@ private:
     const BOOL& m_cancel;
     std::atomic<bool>* m_waiting;
     static constexpr int kNoWaits = 1 << 16; // past any count of waits
-    int m_waits; // waits made so far
+    int m_waits;                             // waits made so far
 };

@@ -12,7 +12,7 @@ BOOL CchildDlg::OnInitDialog() {
 }
 
 BEGIN_MESSAGE_MAP(CchildDlg, CDialog)
-    ON_WM_DROPFILES()
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 void CchildDlg::OnDropFiles(HDROP drop) {

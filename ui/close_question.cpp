@@ -4,5 +4,5 @@
 
 bool AskEndWithoutSaving(HWND owner) {
     return ShowMessageBox(owner, kEndWithoutSavingText, kEndWithoutSavingCaption,
-                         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+                          MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }

@@ -8,6 +8,5 @@
 bool AskEndWithoutSaving(HWND owner);
 
 inline constexpr char kEndWithoutSavingCaption[] = "保存できないYO！";
-inline constexpr char kEndWithoutSavingText[] =
-    " ∧　∧\n(；゜Д゜)＜init.datに保存できなかったYO！\n"
-    "保存しないで終わる？（今の一覧は保存されないYO）";
+inline constexpr char kEndWithoutSavingText[] = " ∧　∧\n(；゜Д゜)＜init.datに保存できなかったYO！\n"
+                                                "保存しないで終わる？（今の一覧は保存されないYO）";

@@ -13,12 +13,12 @@
 
 void MessageBoxReporter::CopyFailed(const TransferItem&) {
     ShowMessageBox(nullptr, " ∧　∧\n(゜Д゜＃)＜コピー失敗したＹＯ！", "コピーエラー",
-                  MB_ICONERROR | MB_OK);
+                   MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::DiskSpaceShort(const TransferItem&) {
     ShowMessageBox(nullptr, " ∧　∧\n(゜Д゜＃)＜しっかり管理汁！", "HDD容量が足りないYO！",
-                  MB_ICONERROR | MB_OK);
+                   MB_ICONERROR | MB_OK);
 }
 
 void MessageBoxReporter::MemoryShort(const TransferItem&) {

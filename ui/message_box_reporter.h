@@ -15,8 +15,7 @@ public:
     void TooBigForVolume(const TransferItem& item) override;
 };
 
-inline constexpr char kRunShortageText[] =
-    " ∧　∧\n(；゜Д゜)＜メモリが足りないから転送を止めたYO！";
+inline constexpr char kRunShortageText[] = " ∧　∧\n(；゜Д゜)＜メモリが足りないから転送を止めたYO！";
 
 // The box of an item left out at its turn (caption: intake's kTwinCaption); the item's name
 // follows the text.

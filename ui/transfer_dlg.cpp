@@ -49,7 +49,7 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kColumns[] = {
-    {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50}, {"転送サイズ", LVCFMT_LEFT, 50},
+    {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50},  {"転送サイズ", LVCFMT_LEFT, 50},
     {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
 };
 
@@ -95,7 +95,7 @@ int CALLBACK BrowseCallbackProc(HWND window, UINT message, LPARAM, LPARAM data) 
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 CTransferDlg::CTransferDlg(CWnd* parent, TransferReporter* reporter)
     : CDialog(IDD_TRANSFER_DIALOG, parent),
@@ -113,18 +113,18 @@ void CTransferDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BEGIN_MESSAGE_MAP(CTransferDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_DROPFILES()
-    ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
-    ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
-    ON_WM_TIMER()
-    ON_BN_CLICKED(IDC_SHRINK, OnShrink)
-    ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
-    ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUEUE_LIST, OnListGetDispInfo)
-    ON_WM_QUERYENDSESSION()
-    ON_WM_ENDSESSION()
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_DROPFILES()
+ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_SHRINK, OnShrink)
+ON_NOTIFY(LVN_KEYDOWN, IDC_QUEUE_LIST, OnListKeyDown)
+ON_NOTIFY(LVN_GETDISPINFOW, IDC_QUEUE_LIST, OnListGetDispInfo)
+ON_WM_QUERYENDSESSION()
+ON_WM_ENDSESSION()
 END_MESSAGE_MAP()
 
 BOOL CTransferDlg::OnInitDialog() {
@@ -259,7 +259,7 @@ bool CTransferDlg::WaitForWorkerAndSave() {
         // A stopped worker still uses the list and the button: it must end before we do.
         m_run.WaitForWorker();
         if (m_run.IsRunning() || m_run.WorkerActive()) {
-            return false;  // a new run was started while we waited
+            return false; // a new run was started while we waited
         }
     }
     std::optional<CFileException> error;
@@ -370,7 +370,9 @@ void CTransferDlg::OnPaint() {
     ::DrawIcon(paint.Handle(), x, y, m_hIcon);
 }
 
-HCURSOR CTransferDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CTransferDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CTransferDlg::OnDropFiles(HDROP drop) {
     IntakeWindow window{*this, m_destination, m_destinationExact, m_copyFlag, Queue()};
@@ -385,7 +387,7 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
             if (m_dropDepth > 1 || !m_closePending) {
                 throw;
             }
-            fileError = error;  // reported here, as the framework would, before the close
+            fileError = error; // reported here, as the framework would, before the close
         }
     }
     if (fileError) {
@@ -395,7 +397,7 @@ void CTransferDlg::OnDropFiles(HDROP drop) {
     }
     if (m_dropDepth == 0 && m_closePending) {
         m_closePending = false;
-        OnCancel();  // refused like any close when a run was started meanwhile
+        OnCancel(); // refused like any close when a run was started meanwhile
     }
 }
 

@@ -31,16 +31,16 @@ public:
     CString m_destination;
     bool m_destinationExact = true; // false: the box holds a folder 932 cannot write
     CListCtrl m_list;
-    TransferList m_items;  // holds the count
-    int m_copyFlag = 0;    // 1 = copy, 0 = move
+    TransferList m_items; // holds the count
+    int m_copyFlag = 0;   // 1 = copy, 0 = move
     MessageBoxReporter m_errorBoxes;
     ExecuteButton m_executeButton;  // the run's start and end on the Execute button
     StateFolderClaim m_folderClaim; // this folder's init.dat is ours, unless another has it
-    StateJournal m_journal;  // init.dat kept in step with the queue; outlives the worker
-    TransferRun m_run;     // running, current index, cancel
+    StateJournal m_journal;         // init.dat kept in step with the queue; outlives the worker
+    TransferRun m_run;              // running, current index, cancel
     CProgressCtrl m_progress;
     StateHeader m_header{};
-    UnloadedRecords m_unloaded;  // records of init.dat the load had no room for
+    UnloadedRecords m_unloaded; // records of init.dat the load had no room for
 
     QueueView Queue() {
         return QueueView{m_items, m_list, m_progress,

@@ -34,7 +34,7 @@ private:
     // Repaints the rows whose waiting text comes or goes.
     void ShowWaiting(QueueView& view);
 
-    int m_takeBelow = 0;        // rows [0, m_takeBelow) take their values when next shown
-    uint32_t m_generation = 1;  // rows' shownGeneration start at 0: not taken in this one
-    int32_t m_waitingRow = -1;  // the row last painted as waiting
+    int m_takeBelow = 0;       // rows [0, m_takeBelow) take their values when next shown
+    uint32_t m_generation = 1; // rows' shownGeneration start at 0: not taken in this one
+    int32_t m_waitingRow = -1; // the row last painted as waiting
 };

@@ -19,8 +19,8 @@ inline constexpr char kWaitingText[] = "待機中";
 int32_t PercentageOf(int32_t size, int32_t transferred);
 
 struct ProgressTotals {
-    int32_t total = 0;  // sum of size / 1000, each term truncated toward zero
-    int32_t done = 0;   // sum of transferred / 1000, likewise
+    int32_t total = 0; // sum of size / 1000, each term truncated toward zero
+    int32_t done = 0;  // sum of transferred / 1000, likewise
 };
 
 // Sums wrap as 32-bit numbers do, without signed overflow. The list keeps them up to date, so

@@ -11,9 +11,9 @@
 #include <string.h>
 #include <time.h>
 
-static Display *display;
+static Display* display;
 static Window source;
-static char *uri_list;
+static char* uri_list;
 static Atom xdnd_aware, xdnd_enter, xdnd_position, xdnd_status, xdnd_drop, xdnd_finished,
     xdnd_leave, xdnd_selection, xdnd_action_copy, uri_list_type, targets_type;
 
@@ -24,16 +24,16 @@ static long now_ms(void) {
 }
 
 /* file:// URIs, one per line, every byte outside the unreserved set percent-encoded. */
-static char *make_uri_list(int count, char **paths) {
+static char* make_uri_list(int count, char** paths) {
     size_t room = 1;
     for (int i = 0; i < count; ++i) {
         room += strlen("file://") + 3 * strlen(paths[i]) + 2;
     }
-    char *list = malloc(room);
-    char *out = list;
+    char* list = malloc(room);
+    char* out = list;
     for (int i = 0; i < count; ++i) {
         out += sprintf(out, "file://");
-        for (const unsigned char *p = (const unsigned char *)paths[i]; *p; ++p) {
+        for (const unsigned char* p = (const unsigned char*)paths[i]; *p; ++p) {
             if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
                 strchr("-._~/", *p)) {
                 *out++ = (char)*p;
@@ -65,7 +65,7 @@ static void send_message(Window target, Atom type, long l0, long l1, long l2, lo
 }
 
 /* The target asks for the dragged data whenever it likes, from the enter message on. */
-static void answer_request(const XSelectionRequestEvent *request) {
+static void answer_request(const XSelectionRequestEvent* request) {
     XEvent reply;
     memset(&reply, 0, sizeof reply);
     reply.xselection.type = SelectionNotify;
@@ -78,12 +78,12 @@ static void answer_request(const XSelectionRequestEvent *request) {
     const Atom property = request->property != None ? request->property : request->target;
     if (request->target == uri_list_type) {
         XChangeProperty(display, request->requestor, property, uri_list_type, 8, PropModeReplace,
-                        (const unsigned char *)uri_list, (int)strlen(uri_list));
+                        (const unsigned char*)uri_list, (int)strlen(uri_list));
         reply.xselection.property = property;
     } else if (request->target == targets_type) {
         Atom offered[] = {targets_type, uri_list_type};
         XChangeProperty(display, request->requestor, property, XA_ATOM, 32, PropModeReplace,
-                        (const unsigned char *)offered, 2);
+                        (const unsigned char*)offered, 2);
         reply.xselection.property = property;
     }
     XSendEvent(display, request->requestor, False, NoEventMask, &reply);
@@ -91,7 +91,7 @@ static void answer_request(const XSelectionRequestEvent *request) {
 }
 
 /* Handles events until a client message of `type` arrives; 0 on timeout. */
-static int wait_for(Atom type, XClientMessageEvent *received, int timeout_ms) {
+static int wait_for(Atom type, XClientMessageEvent* received, int timeout_ms) {
     const long deadline = now_ms() + timeout_ms;
     for (;;) {
         while (XPending(display) > 0) {
@@ -113,17 +113,18 @@ static int wait_for(Atom type, XClientMessageEvent *received, int timeout_ms) {
     }
 }
 
-static int drop(Window target, int count, char **paths) {
+static int drop(Window target, int count, char** paths) {
     Atom type;
     int format;
     unsigned long items, after;
-    unsigned char *data = NULL;
+    unsigned char* data = NULL;
     if (XGetWindowProperty(display, target, xdnd_aware, 0, 1, False, XA_ATOM, &type, &format,
-                           &items, &after, &data) != Success || items == 0) {
+                           &items, &after, &data) != Success ||
+        items == 0) {
         fprintf(stderr, "xdnd_drop: window 0x%lx does not take drops\n", target);
         return 1;
     }
-    long version = (long)*(Atom *)data;
+    long version = (long)*(Atom*)data;
     XFree(data);
     if (version > 5) {
         version = 5;
@@ -171,7 +172,7 @@ static int close_window(Window target) {
     return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "drop") == 0 && argc < 4)) {
         fprintf(stderr, "usage: xdnd_drop drop WINDOW PATH... | xdnd_drop close WINDOW\n");
         return 2;
@@ -194,8 +195,8 @@ int main(int argc, char **argv) {
     targets_type = XInternAtom(display, "TARGETS", False);
 
     const Window target = (Window)strtoul(argv[2], NULL, 0);
-    const int result = strcmp(argv[1], "drop") == 0 ? drop(target, argc - 3, argv + 3)
-                                                    : close_window(target);
+    const int result =
+        strcmp(argv[1], "drop") == 0 ? drop(target, argc - 3, argv + 3) : close_window(target);
     /* The target may still fetch the data after it said it finished; linger a moment. */
     XClientMessageEvent ignored;
     if (source != 0) {

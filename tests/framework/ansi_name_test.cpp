@@ -20,7 +20,7 @@ TEST(AnsiNameTest, OnlyExactConversionsAreTaken) {
         {L"plain.txt", AnsiName::kExact, "plain.txt"},
         {L"\u30bd\u30fc\u30b9.txt", AnsiName::kExact, "ソース.txt"}, // trail byte 0x5C
         {L"\uff5e", AnsiName::kExact, "～"},
-        {L"caf\u00e9.txt", AnsiName::kLossy, ""},         // best fit would give "cafe"
+        {L"caf\u00e9.txt", AnsiName::kLossy, ""},          // best fit would give "cafe"
         {L"\ud55c\uad6d\uc5b4.txt", AnsiName::kLossy, ""}, // Hangul: "???"
         {L"\U0001F600.bin", AnsiName::kLossy, ""},         // outside the BMP: "??"
         {L"\u00a5", AnsiName::kLossy, ""},                 // best fit would give a backslash
@@ -49,10 +49,16 @@ TEST(AnsiNameTest, AnsiTextsWithUndefinedBytesAreNotExact) {
     };
     const Case cases[] = {
         {"C:\\x\\ソース.txt", true},
-        {"C:\\x\\a\x81\x45" "b.txt", true},   // "・" itself
-        {"C:\\x\\a\x85\x40" "b.txt", false},  // an unassigned pair, read as "・"
-        {"C:\\x\\a\x81\x20" "b.txt", false},  // a lead byte without a trail byte
-        {"C:\\x\\a\x81", false},              // a lead byte at the end
+        {"C:\\x\\a\x81\x45"
+         "b.txt",
+         true}, // "・" itself
+        {"C:\\x\\a\x85\x40"
+         "b.txt",
+         false}, // an unassigned pair, read as "・"
+        {"C:\\x\\a\x81\x20"
+         "b.txt",
+         false},                 // a lead byte without a trail byte
+        {"C:\\x\\a\x81", false}, // a lead byte at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsExactAnsiName(c.text), c.exact) << c.text;
@@ -95,9 +101,15 @@ TEST(CFileFindTest, NamesOutsideTheCodePageAreMarkedNotRenamed) {
     EXPECT_EQ(lossy, 4);
     EXPECT_EQ(lossyFolders, 1);
     // A pattern with bytes the code page does not define finds nothing, not "・".
-    WriteFileBytes(folder / "a\x81\x45" "b.txt", "middle dot");
-    EXPECT_TRUE(finder.FindFile((folder / "a\x81\x45" "b.txt").c_str()));
-    EXPECT_FALSE(finder.FindFile((folder / "a\x85\x40" "b.txt").c_str()));
+    WriteFileBytes(folder / "a\x81\x45"
+                            "b.txt",
+                   "middle dot");
+    EXPECT_TRUE(finder.FindFile((folder / "a\x81\x45"
+                                          "b.txt")
+                                    .c_str()));
+    EXPECT_FALSE(finder.FindFile((folder / "a\x85\x40"
+                                           "b.txt")
+                                     .c_str()));
 }
 
 namespace {
@@ -107,8 +119,8 @@ namespace {
 // them, so the fault a wrong flag causes on Windows is only seen through these.
 int WINAPI StrictToBytes(UINT page, DWORD flags, LPCWCH wide, int chars, LPSTR out, int room,
                          LPCCH defaultChar, LPBOOL usedDefault) {
-    if (page == CP_UTF8 &&
-        ((flags & ~WC_ERR_INVALID_CHARS) != 0 || defaultChar != nullptr || usedDefault != nullptr)) {
+    if (page == CP_UTF8 && ((flags & ~WC_ERR_INVALID_CHARS) != 0 || defaultChar != nullptr ||
+                            usedDefault != nullptr)) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
@@ -140,7 +152,10 @@ TEST(AnsiNameTest, ConversionsPassOnlyTheFlagsTheirCodePageTakes) {
         {CP_UTF8, L"\u30bd.txt", AnsiName::kExact, "\xE3\x82\xBD.txt"},
         {CP_UTF8, L"caf\u00e9", AnsiName::kExact, "caf\xC3\xA9"},
         {CP_UTF8, L"\U0001F600", AnsiName::kExact, "\xF0\x9F\x98\x80"},
-        {CP_UTF8, L"a\xD800" L"b", AnsiName::kLossy, ""}, // a lone surrogate
+        {CP_UTF8,
+         L"a\xD800"
+         L"b",
+         AnsiName::kLossy, ""}, // a lone surrogate
         {932, L"\u30bd.txt", AnsiName::kExact, "\x83\x5C.txt"},
         {932, L"caf\u00e9", AnsiName::kLossy, ""},
         {932, L"a\u00a5b", AnsiName::kLossy, ""},
@@ -161,5 +176,7 @@ TEST(AnsiNameTest, ConversionsPassOnlyTheFlagsTheirCodePageTakes) {
         }
     }
     const ScopedNameConversion strict({CP_UTF8, StrictToBytes, StrictToWide});
-    EXPECT_FALSE(IsExactAnsiName("a\xFF" "b")) << "no UTF-8 byte";
+    EXPECT_FALSE(IsExactAnsiName("a\xFF"
+                                 "b"))
+        << "no UTF-8 byte";
 }

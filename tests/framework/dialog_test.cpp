@@ -18,7 +18,8 @@ namespace {
 // switched on, and buttons whose handlers raise a file error or wait for a worker.
 class ProbeDialog : public CDialog {
 public:
-    explicit ProbeDialog(bool swallowKeys) : CDialog(IDD_TRANSFER_DIALOG), m_swallowKeys(swallowKeys) {}
+    explicit ProbeDialog(bool swallowKeys)
+        : CDialog(IDD_TRANSFER_DIALOG), m_swallowKeys(swallowKeys) {}
 
     CString m_text = "初期値";
     int m_check = 1;
@@ -46,7 +47,7 @@ protected:
     void OnRaiseFileError() {
         CFile file;
         file.Open(m_missingFile.c_str(), CFile::modeRead);
-        file.GetLength();  // throws: the rest of the handler is abandoned
+        file.GetLength(); // throws: the rest of the handler is abandoned
         ++m_handlerFinished;
     }
     void OnWaitForWorker() {
@@ -69,11 +70,11 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(ProbeDialog, CDialog)
-    ON_BN_CLICKED(IDC_EXECUTE, OnRaiseFileError)
-    ON_BN_CLICKED(IDC_SHRINK, OnWaitForWorker)
+ON_BN_CLICKED(IDC_EXECUTE, OnRaiseFileError)
+ON_BN_CLICKED(IDC_SHRINK, OnWaitForWorker)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(DialogTest, DataExchangeRoundTrip) {
     ProbeDialog* dialog = nullptr;

@@ -24,7 +24,11 @@ namespace {
 const std::vector<std::pair<const char*, std::function<void(CFile&)>>>& OperationsOnAFile() {
     static const std::vector<std::pair<const char*, std::function<void(CFile&)>>> operations = {
         {"GetLength", [](CFile& file) { file.GetLength(); }},
-        {"Read", [](CFile& file) { char byte; file.Read(&byte, 1); }},
+        {"Read",
+         [](CFile& file) {
+             char byte;
+             file.Read(&byte, 1);
+         }},
         {"Write", [](CFile& file) { file.Write("x", 1); }},
         {"Seek", [](CFile& file) { file.Seek(0, CFile::begin); }},
         {"Flush", [](CFile& file) { file.Flush(); }},
@@ -32,7 +36,7 @@ const std::vector<std::pair<const char*, std::function<void(CFile&)>>>& Operatio
     return operations;
 }
 
-}  // namespace
+} // namespace
 
 // Every operation on a file whose open failed throws, naming the file.
 TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
@@ -47,7 +51,8 @@ TEST(CFileTest, OperationsAfterFailedOpenThrowWithFileName) {
             ADD_FAILURE() << name << " did not throw";
         } catch (const CFileException& error) {
             EXPECT_EQ(std::string(error.m_strFileName), missing) << name;
-            EXPECT_NE(std::string(error.GetErrorMessage()).find(missing), std::string::npos) << name;
+            EXPECT_NE(std::string(error.GetErrorMessage()).find(missing), std::string::npos)
+                << name;
         }
     }
 }
@@ -121,7 +126,7 @@ TEST(CFileTest, WriteReadSeekLengthAndName) {
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
     EXPECT_EQ(std::string(file.GetFileName()), "ソース.dat");
     char buffer[16] = {};
-    EXPECT_EQ(file.Read(buffer, sizeof buffer), 10u);  // a short read at the end is no error
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 10u); // a short read at the end is no error
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
 }
 
@@ -132,7 +137,8 @@ TEST(CFileTest, CreateWithoutTruncateKeepsContentAndCreatesMissing) {
     const std::string fresh = folder / "fresh.dat";
     for (const std::string& path : {existing, fresh}) {
         CFile file;
-        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead));
+        ASSERT_TRUE(
+            file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeRead));
     }
     EXPECT_EQ(ReadFileBytes(existing), "content");
     EXPECT_TRUE(FileExists(fresh));
@@ -163,8 +169,8 @@ TEST(CFileTest, GetStatusAnswersAsASearchForTheName) {
     WriteFileBytes(folder / "file.txt", "12345");
     MakeFolders(folder / "sub");
     WriteFileBytes(folder / "v1.\\dot.txt", "with the dot");
-    const std::string deep = folder / (std::string(200, 'a') + "\\" + std::string(200, 'b') +
-                                       "\\" + std::string(200, 'c') + ".txt");
+    const std::string deep = folder / (std::string(200, 'a') + "\\" + std::string(200, 'b') + "\\" +
+                                       std::string(200, 'c') + ".txt");
     WriteFileBytes(deep, "600 bytes deep");
     struct Case {
         std::string path;
@@ -201,8 +207,8 @@ TEST(CFileTest, GetStatusAnswersAsASearchForTheName) {
 // knows it, without the system's prefix.
 TEST(CFileTest, LongPathsOpenAndAreNamedWithoutThePrefix) {
     TempFolder folder;
-    const std::string deep = folder / (std::string(150, 'x') + "\\フォルダ" + std::string(150, 'y') +
-                                       "\\" + std::string(150, 'z'));
+    const std::string deep = folder / (std::string(150, 'x') + "\\フォルダ" +
+                                       std::string(150, 'y') + "\\" + std::string(150, 'z'));
     {
         CFile file;
         MakeFolders(deep);
@@ -262,7 +268,7 @@ TEST(CFileFindTest, WalkSeesEveryEntryOnceIncludingTheLast) {
         EXPECT_FALSE(folders[name]) << name;
     }
     EXPECT_TRUE(folders["dir.old"]);
-    EXPECT_FALSE(finder.FindNextFile());  // past the end stays false
+    EXPECT_FALSE(finder.FindNextFile()); // past the end stays false
 }
 
 TEST(CFileFindTest, SearchesAnyLengthAndKeepsTrailingDots) {

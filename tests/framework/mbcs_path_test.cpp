@@ -64,15 +64,9 @@ TEST(MbcsPath, CutsFallBetweenCharacters) {
         size_t whole;
     };
     const Case cases[] = {
-        {"abc", 3, 3},
-        {"abc", 10, 3},
-        {"abc", 2, 2},
-        {kSo + kSo, 4, 4},
+        {"abc", 3, 3},     {"abc", 10, 3},          {"abc", 2, 2}, {kSo + kSo, 4, 4},
         {kSo + kSo, 3, 2}, // the second ソ would need byte 4
-        {"a" + kSo, 2, 1},
-        {"a" + kSo + "b", 3, 3},
-        {kSo, 1, 0},
-        {kSo, 0, 0},
+        {"a" + kSo, 2, 1}, {"a" + kSo + "b", 3, 3}, {kSo, 1, 0},   {kSo, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.room));

@@ -20,12 +20,12 @@ std::wstring CurrentFolder() {
 
 std::string Narrow(const std::wstring& wide) {
     char text[8192];
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
     return length > 0 ? std::string(text, static_cast<size_t>(length - 1)) : std::string();
 }
 
-const std::string kSo = "ソ"; // trail byte 0x5C
+const std::string kSo = "ソ";              // trail byte 0x5C
 const std::string kUndefined = "\x85\x40"; // no character of code page 932
 
 } // namespace
@@ -39,17 +39,18 @@ TEST(SystemPath, ExactPathsTakeThePrefixAndKeepTheirNames) {
     };
     const Case cases[] = {
         {"C:\\a\\b.txt", L"\\\\?\\C:\\a\\b.txt"},
-        {"C:\\a\\v1.\\x ", L"\\\\?\\C:\\a\\v1.\\x "}, // trailing dot and space stay
+        {"C:\\a\\v1.\\x ", L"\\\\?\\C:\\a\\v1.\\x "},         // trailing dot and space stay
         {"C:\\a\\..\\b\\.\\c", L"\\\\?\\C:\\a\\..\\b\\.\\c"}, // no steps in exact names
-        {"C:\\a\\\\b\\\\\\c", L"\\\\?\\C:\\a\\b\\c"}, // a run of backslashes is one
-        {"E:\\\\*.*", L"\\\\?\\E:\\*.*"},              // a dropped root's pattern
+        {"C:\\a\\\\b\\\\\\c", L"\\\\?\\C:\\a\\b\\c"},         // a run of backslashes is one
+        {"E:\\\\*.*", L"\\\\?\\E:\\*.*"},                     // a dropped root's pattern
         {"E:\\", L"\\\\?\\E:\\"},
         {"C:\\d" + kSo + "\\" + kSo, L"\\\\?\\C:\\d\u30BD\\\u30BD"},
         {"\\\\server\\share\\dir\\f.txt", L"\\\\?\\UNC\\server\\share\\dir\\f.txt"},
         {"\\\\server\\share\\\\v1.", L"\\\\?\\UNC\\server\\share\\v1."},
         {"\\\\?\\C:\\x.", L"\\\\?\\C:\\x."}, // already the system's form
         {"sub\\f.txt", L"\\\\?\\" + here + L"\\sub\\f.txt"},
-        {Narrow(drive) + "x.txt", L"\\\\?\\" + here + L"\\x.txt"}, // the drive of the current folder
+        {Narrow(drive) + "x.txt",
+         L"\\\\?\\" + here + L"\\x.txt"}, // the drive of the current folder
         {"\\top\\f.txt", L"\\\\?\\" + drive + L"\\top\\f.txt"},
         {"C:\\a" + kUndefined, L""},
         {"", L""},
@@ -80,7 +81,7 @@ TEST(SystemPath, TypedFoldersAreResolvedAsTheSystemResolvesThem) {
         {"C:/dest//sub/", "C:\\dest\\sub"},
         {"C:\\a\\..\\b\\.\\c", "C:\\b\\c"},
         {"C:\\a\\..\\..\\b", "C:\\b"}, // no higher than the root
-        {"C:\\v1.", "C:\\v1"},          // as the system reads a typed name
+        {"C:\\v1.", "C:\\v1"},         // as the system reads a typed name
         {"C:\\", "C:\\"},
         {"C:\\d\\" + kSo, "C:\\d\\" + kSo}, // its trail byte is no separator
         {"C:\\d\\" + kSo + "\\", "C:\\d\\" + kSo},

@@ -112,9 +112,10 @@ TEST(DeepDropTest, NameEndingInADotBesideTheSameNameWithout) {
                          {"x\\f", temp / "x\\f"},
                          {"f.", temp / "x\\f."}});
     for (const ItemSnapshot& item : window.Items()) {
-        const int expected = item.name == "x\\v1\\a.txt" ? 3 : item.name == "x\\v1.\\b.txt" ? 5
-                             : item.name == "x\\f"       ? 6
-                                                         : 4;
+        const int expected = item.name == "x\\v1\\a.txt"    ? 3
+                             : item.name == "x\\v1.\\b.txt" ? 5
+                             : item.name == "x\\f"          ? 6
+                                                            : 4;
         EXPECT_EQ(item.size, expected) << item.name;
     }
 }

@@ -48,8 +48,7 @@ public:
             Exists(wideLink)) {
             return;
         }
-        RunOnHost(L"Z:\\bin\\ln",
-                  "ln -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"");
+        RunOnHost(L"Z:\\bin\\ln", "ln -s \"" + UnixPath(target) + "\" \"" + UnixPath(link) + "\"");
         // A host program's handle cannot be waited on; the link itself shows when it is done.
         ASSERT_TRUE(WaitUntil([&] { return Exists(wideLink); })) << "no link " << link;
     }
@@ -66,8 +65,8 @@ private:
         }
         const size_t slash = path.rfind('\\');
         char* folder = unixName(Wide(path.substr(0, slash)).c_str());
-        const std::string text = std::string(folder != nullptr ? folder : "") + "/" +
-                                 path.substr(slash + 1);
+        const std::string text =
+            std::string(folder != nullptr ? folder : "") + "/" + path.substr(slash + 1);
         HeapFree(GetProcessHeap(), 0, folder);
         return text;
     }
@@ -79,8 +78,8 @@ private:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, nullptr, &startup, &process))
+        ASSERT_TRUE(CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process))
             << "cannot start " << command << ": " << GetLastError();
         // Wine hands back no real handles for a host program: what `process` holds may be the
         // value of a handle of ours, so nothing is closed (see RunShell).
@@ -98,10 +97,10 @@ TEST(FolderLoopTest, LinksBackIntoTheWalkAreSkippedAndTheDropEnds) {
     WriteFileOfSize(loop + "\\s\\b.txt", 2);
     WriteFileOfSize(temp / "outside\\o.txt", 3);
     FolderLinks links;
-    links.Make(loop + "\\self1", loop); // two links to itself: the tree would double at
-    links.Make(loop + "\\self2", loop); // every level
-    links.Make(loop + "\\s\\up", loop);             // to its parent
-    links.Make(loop + "\\s\\here", loop + "\\s");   // to itself, one level down
+    links.Make(loop + "\\self1", loop);            // two links to itself: the tree would double at
+    links.Make(loop + "\\self2", loop);            // every level
+    links.Make(loop + "\\s\\up", loop);            // to its parent
+    links.Make(loop + "\\s\\here", loop + "\\s");  // to itself, one level down
     links.Make(loop + "\\side", temp / "outside"); // no loop: walked like a folder
     IntakeWindowThread window;
     window.SetFields("D:\\d", true);
@@ -117,7 +116,7 @@ TEST(FolderLoopTest, LinksBackIntoTheWalkAreSkippedAndTheDropEnds) {
 
     std::vector<std::string> names = NamesOf(window.Items());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"loop\\a.txt", "loop\\s\\b.txt",
-                                               "loop\\side\\o.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"loop\\a.txt", "loop\\s\\b.txt", "loop\\side\\o.txt"}));
     EXPECT_TRUE(NoOwnBox(window, AfxGetAppName()));
 }

@@ -271,8 +271,7 @@ TEST(FolderScanTest, ClosingDuringTheScanEndsTheWindowAfterIt) {
     TempFolder temp;
     const std::string big = MakeBigFolder(temp);
     const size_t expected = ExpectedWalk(big, "big").size();
-    const CloseInTheMiddle close =
-        DropAndCloseInTheMiddle({big}, 50, test_hooks::Place::kScanStep);
+    const CloseInTheMiddle close = DropAndCloseInTheMiddle({big}, 50, test_hooks::Place::kScanStep);
     EXPECT_LT(close.rowsAtClose, static_cast<int>(expected));
     EXPECT_EQ(close.rowsAtEnd, static_cast<int>(expected)) << "the scan goes on to its end";
 }

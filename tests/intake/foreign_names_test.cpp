@@ -77,13 +77,17 @@ TEST(ForeignNamesTest, DroppedAndFoundNamesOutsideTheCodePageAreSkippedNotReplac
 // does not define: they would be read as "・" and reach the file of that name.
 TEST(ForeignNamesTest, AnsiDropOfUndefinedBytesIsSkippedAndCountedWithTheOtherCauses) {
     TempFolder temp;
-    WriteFileBytes(temp / "a\x81\x45" "b.txt", "the middle dot's own file");
+    WriteFileBytes(temp / "a\x81\x45"
+                          "b.txt",
+                   "the middle dot's own file");
     WriteFileBytes(temp / "ok.txt", "abc");
     const std::string tooLongPath = "C:\\" + std::string(1021, 'l'); // 1024 bytes
     IntakeWindowThread window;
     window.SetFields("D:\\d", false);
 
-    window.PostAnsiDropOnly({temp / "a\x85\x40" "b.txt", tooLongPath, temp / "ok.txt"});
+    window.PostAnsiDropOnly({temp / "a\x85\x40"
+                                    "b.txt",
+                             tooLongPath, temp / "ok.txt"});
     ExpectLeftOutBox(window, kLeftOutCaptionMixed,
                      LeftOutText(kLeftOutLine, 1) + kLeftOutIndent +
                          std::string(LeftOutText(kNotAnsiLine, 1)).substr(strlen(kLeftOutFace)));

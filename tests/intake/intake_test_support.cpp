@@ -145,8 +145,7 @@ bool NoOwnBox(IntakeWindowThread& window, const std::string& caption) {
 
 ScanProbe::ScanProbe(IntakeWindowThread& window, int rows, std::function<void(IntakeDialog&)> act,
                      std::function<bool(IntakeDialog&)> handled, test_hooks::Place place)
-    : m_window(window), m_handled(std::move(handled)),
-      m_hook(place, [this, &window, rows] {
+    : m_window(window), m_handled(std::move(handled)), m_hook(place, [this, &window, rows] {
           ++m_steps;
           IntakeDialog& dialog = window.Dialog();
           if (!m_posted) {

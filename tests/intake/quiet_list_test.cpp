@@ -25,14 +25,14 @@ bool NextThreadTimerTick(MSG& message) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(QuietListTest, KnowsItsGuardTicksAndNoOtherMessages) {
     testing_support::QueueListHost host;
     UINT_PTR guard = 0;
     {
         QuietList quiet(host.list.m_hWnd);
-        quiet.BeforeInsert();  // redraw off, guard timer started
+        quiet.BeforeInsert(); // redraw off, guard timer started
         MSG tick{};
         ASSERT_TRUE(NextThreadTimerTick(tick));
         EXPECT_TRUE(QuietList::IsGuardTick(tick)) << "a real tick of the guard timer";

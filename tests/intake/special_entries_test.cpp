@@ -33,11 +33,11 @@ TEST(SpecialEntriesTest, PipesAndSocketsAreSkippedAndCountedNeverQueued) {
     WriteFileBytes(folder / "x\\a.txt", "a file");
     WriteFileBytes(folder / "x\\empty.txt", ""); // as long as a pipe, and a file all the same
     MakeFolders(folder / "x\\sub");
-    const std::string make =
-        "mkfifo " + folder.Unix("x/fifo") + " " + folder.Unix("x/sub/fifo") + " " +
-        folder.Unix("dropped-fifo") +
-        " && /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
-        folder.Unix("x/sock");
+    const std::string make = "mkfifo " + folder.Unix("x/fifo") + " " + folder.Unix("x/sub/fifo") +
+                             " " + folder.Unix("dropped-fifo") +
+                             " && /usr/bin/python3 -c 'import socket, sys; "
+                             "socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                             folder.Unix("x/sock");
     if (RunShell(make) != 0) {
         GTEST_SKIP() << "cannot make a named pipe and a socket here";
     }
@@ -47,7 +47,8 @@ TEST(SpecialEntriesTest, PipesAndSocketsAreSkippedAndCountedNeverQueued) {
 
     window.PostDropOnly({folder / "x", folder / "dropped-fifo", folder / "b.txt"});
 
-    ExpectLeftOutBox(window, kSpecialCaption, std::string(kLeftOutFace) + CountLine(kSpecialLine, 4));
+    ExpectLeftOutBox(window, kSpecialCaption,
+                     std::string(kLeftOutFace) + CountLine(kSpecialLine, 4));
     EXPECT_EQ(SortedNames(window), (std::vector<std::string>{"b.txt", "x\\a.txt", "x\\empty.txt"}));
 }
 
@@ -73,8 +74,8 @@ TEST(SpecialEntriesTest, FolderTheScanCannotOpenIsCountedWithTheOtherCauses) {
     window.PostDropOnly({temp / "top"});
 
     ExpectLeftOutBox(window, kLeftOutCaptionMixed,
-                 std::string(kLeftOutFace) + CountLine(kLeftOutLine, 1) + kLeftOutIndent +
-                     CountLine(kUnopenedLine, 1));
+                     std::string(kLeftOutFace) + CountLine(kLeftOutLine, 1) + kLeftOutIndent +
+                         CountLine(kUnopenedLine, 1));
     EXPECT_TRUE(removed.load());
     EXPECT_EQ(SortedNames(window), (std::vector<std::string>{"top\\a.txt", "top\\keep\\c.txt"}));
 }
@@ -106,6 +107,7 @@ TEST(SpecialEntriesTest, EmptyFilesAmongPipesComeInSearchOrderWithoutThePipes) {
 
     window.PostDropOnly({folder / "many"});
 
-    ExpectLeftOutBox(window, kSpecialCaption, std::string(kLeftOutFace) + CountLine(kSpecialLine, 10));
+    ExpectLeftOutBox(window, kSpecialCaption,
+                     std::string(kLeftOutFace) + CountLine(kSpecialLine, 10));
     EXPECT_EQ(NamesOf(window.Items()), expected);
 }

@@ -16,8 +16,8 @@ struct MarkedCase {
     TransferMode mode;
     bool sourceThere;
     bool targetThere;
-    bool loaded;                 // still to do after the load
-    int32_t loadedTransferred;   // its transferred count then
+    bool loaded;               // still to do after the load
+    int32_t loadedTransferred; // its transferred count then
 };
 
 const MarkedCase kMarked[] = {
@@ -27,19 +27,19 @@ const MarkedCase kMarked[] = {
     {"an empty file never carried out", 0, 0, kModeMove, true, false, true, 0},
     {"a rename in flight that took place", 100, kInFlight, kModeMove, false, true, false, 0},
     {"a rename in flight that did not", 100, kInFlight, kModeMove, true, false, true, 0},
-    {"a rename in flight whose files are both gone", 100, kInFlight, kModeMove, false, false,
+    {"a rename in flight whose files are both gone", 100, kInFlight, kModeMove, false, false, true,
+     0},
+    {"a copy in flight at 2 GiB exactly, its source there", 100, kInFlight, kModeCopy, true, true,
      true, 0},
-    {"a copy in flight at 2 GiB exactly, its source there", 100, kInFlight, kModeCopy, true,
-     true, true, 0},
     // A file of 2 GiB, or 6 GiB, has the in-flight mark for its size.
-    {"a move of 2 GiB killed before its rename", kInFlight, kInFlight, kModeMove, true, false,
-     true, 0},
-    {"a move of 6 GiB killed after its rename", kInFlight, kInFlight, kModeMove, false, true,
-     false, 0},
+    {"a move of 2 GiB killed before its rename", kInFlight, kInFlight, kModeMove, true, false, true,
+     0},
+    {"a move of 6 GiB killed after its rename", kInFlight, kInFlight, kModeMove, false, true, false,
+     0},
     {"a move of 2 GiB finished, its target moved away since", FinishedMark(kInFlight).size,
      FinishedMark(kInFlight).transferred, kModeMove, false, false, false, 0},
-    {"a copy of 6 GiB finished", FinishedMark(kInFlight).size,
-     FinishedMark(kInFlight).transferred, kModeCopy, true, true, false, 0},
+    {"a copy of 6 GiB finished", FinishedMark(kInFlight).size, FinishedMark(kInFlight).transferred,
+     kModeCopy, true, true, false, 0},
     {"a copy of 2 GiB unfinished", kInFlight, 4096, kModeCopy, true, false, true, 4096},
 };
 
@@ -69,9 +69,9 @@ TEST_F(StateFolderTest, RecordsMarkedInPlaceLoadAsTheProgramLeftThem) {
             expected.push_back(&marked);
         }
     }
-    WriteFileBytes("init.dat", StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(
-                                                                       records.size())),
-                                              records));
+    WriteFileBytes(
+        "init.dat",
+        StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(records.size())), records));
     LoadedState state;
     state.Load();
     ASSERT_EQ(state.queue.items.Count(), static_cast<int>(expected.size()));
@@ -129,21 +129,20 @@ TEST_F(StateFolderTest, FinishedCopiesAreComparedWithTheirSourcesAtTheLoad) {
         } else if (kind == "short") {
             WriteFileBytes(target, bytes.substr(0, 4096));
         } else if (kind == "holed") {
-            WriteFileBytes(target, bytes.substr(0, 4096) + std::string(4096, '\0') +
-                                       bytes.substr(8192));
+            WriteFileBytes(target,
+                           bytes.substr(0, 4096) + std::string(4096, '\0') + bytes.substr(8192));
         }
-        const std::string destination =
-            recheck.slashTyped ? folder.Path() + "/E" : folder / "E";
+        const std::string destination = recheck.slashTyped ? folder.Path() + "/E" : folder / "E";
         const auto size = static_cast<int32_t>(bytes.size());
-        records.push_back(MakeItem(source.c_str(), name.c_str(), destination.c_str(), size, size,
-                                   kModeCopy));
+        records.push_back(
+            MakeItem(source.c_str(), name.c_str(), destination.c_str(), size, size, kModeCopy));
         if (recheck.loaded) {
             expected.push_back(&recheck);
         }
     }
-    WriteFileBytes("init.dat",
-                   StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(records.size())),
-                                  records));
+    WriteFileBytes(
+        "init.dat",
+        StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(records.size())), records));
     LoadedState state;
     state.Load();
     const std::vector<TransferItem> loaded = state.queue.Records();
@@ -172,8 +171,7 @@ TEST_F(StateFolderTest, LoadStoppedByAReadErrorKeepsTheRestForEveryLaterSave) {
     LoadedState state;
     {
         int reads = 0;
-        ScopedTestHook failSecondRead(test_hooks::Place::kStateRead,
-                                      [&] { return ++reads == 2; });
+        ScopedTestHook failSecondRead(test_hooks::Place::kStateRead, [&] { return ++reads == 2; });
         state.ExpectLoadFails();
     }
     ASSERT_EQ(state.queue.items.Count(), 256);

@@ -155,7 +155,7 @@ TEST_F(StateFolderTest, HeaderBytesSurviveAndItemsKeepTheirOwnDestination) {
     const TransferItem copied = MakeItem("C:\\x\\a.txt", "a.txt", "E:\\a", 4000, 1000, kModeCopy);
     TransferItem moved = MakeItem("C:\\x\\b.txt", "b.txt", "E:\\a", 4000, 0, kModeMove);
     memcpy(moved.name + 6, "tail bytes", 10); // after the terminator: never shown
-    TransferItem movedAsSaved = moved; // what follows a terminator is saved as zeros
+    TransferItem movedAsSaved = moved;        // what follows a terminator is saved as zeros
     memset(movedAsSaved.name + 6, 0, 10);
     const std::string original = StateFileBytes(written, {copied, moved});
     WriteFileBytes("init.dat", original);

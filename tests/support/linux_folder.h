@@ -18,7 +18,9 @@ public:
     std::string Path() const { return "Z:\\tmp\\" + m_name; }
     std::string operator/(const std::string& relative) const { return Path() + "\\" + relative; }
     // A path below it as the host names it, for a shell command.
-    std::string Unix(const std::string& relative) const { return "/tmp/" + m_name + "/" + relative; }
+    std::string Unix(const std::string& relative) const {
+        return "/tmp/" + m_name + "/" + relative;
+    }
 
 private:
     void Remove() const;

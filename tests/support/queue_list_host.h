@@ -26,4 +26,4 @@ private:
     HWND m_host = nullptr;
 };
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -75,4 +75,4 @@ bool SmallVolume::SetReadOnly(bool readOnly) {
     return writable != readOnly;
 }
 
-}  // namespace testing_support
+} // namespace testing_support

@@ -28,4 +28,4 @@ private:
     bool m_mounted = false;
 };
 
-}  // namespace testing_support
+} // namespace testing_support

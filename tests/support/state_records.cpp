@@ -30,8 +30,8 @@ StateRecords ReadStateRecords(const std::string& path) {
 
 std::vector<TransferItem> CountedRecords(const std::string& path) {
     StateRecords read = ReadStateRecords(path);
-    const size_t count = std::min(read.items.size(),
-                                  static_cast<size_t>(std::max(read.header.count, 0)));
+    const size_t count =
+        std::min(read.items.size(), static_cast<size_t>(std::max(read.header.count, 0)));
     read.items.resize(count);
     return read.items;
 }

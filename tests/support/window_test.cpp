@@ -37,7 +37,7 @@ HWND CreateHelperWindow() {
     windowClass.lpfnWndProc = HelperProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kClass;
-    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    RegisterClassA(&windowClass); // fails harmlessly when already registered
     return CreateWindowExA(0, kClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
 }
@@ -58,7 +58,7 @@ BOOL CALLBACK CollectThreadDialog(HWND window, LPARAM data) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 struct DialogThreadShared {
     std::atomic<HWND> helper{nullptr};
@@ -156,7 +156,9 @@ void ClickButton(HWND dialog, int id) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-void PostClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+void PostClose(HWND window) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
 
 std::string WindowText(HWND window) {
     wchar_t buffer[4096] = L"";
@@ -165,9 +167,13 @@ std::string WindowText(HWND window) {
     return Narrow(buffer);
 }
 
-std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+std::string ControlText(HWND dialog, int id) {
+    return WindowText(GetDlgItem(dialog, id));
+}
 
-int ListRowCount(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
+int ListRowCount(HWND list) {
+    return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+}
 
 std::string ListCell(HWND list, int row, int column) {
     wchar_t buffer[2048] = L"";
@@ -195,11 +201,11 @@ std::vector<std::vector<std::string>> ListRows(HWND list) {
 namespace {
 
 struct BoxSearch {
-    const std::string* caption;  // null: any caption
-    DWORD threadId;              // 0: any thread of this process
+    const std::string* caption; // null: any caption
+    DWORD threadId;             // 0: any thread of this process
     HWND exclude;
     std::vector<HWND> found;
-    bool shownOnly = true;       // false: also boxes not shown yet
+    bool shownOnly = true; // false: also boxes not shown yet
 };
 
 BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
@@ -209,15 +215,15 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
     if (window != search->exclude && process == GetCurrentProcessId() &&
-        (search->threadId == 0 || thread == search->threadId) &&
-        strcmp(className, "#32770") == 0 && (!search->shownOnly || IsWindowVisible(window)) &&
+        (search->threadId == 0 || thread == search->threadId) && strcmp(className, "#32770") == 0 &&
+        (!search->shownOnly || IsWindowVisible(window)) &&
         (search->caption == nullptr || WindowText(window) == *search->caption)) {
         search->found.push_back(window);
     }
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<HWND> MessageBoxes(HWND exclude, DWORD threadId) {
     BoxSearch search{nullptr, threadId, exclude, {}};
@@ -251,7 +257,8 @@ std::string MessageBoxText(HWND box) {
     }
     // Otherwise the longest static text of the box.
     std::string longest;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
         char className[32] = "";
         GetClassNameA(child, className, sizeof className);
         const std::string value = WindowText(child);
@@ -262,7 +269,9 @@ std::string MessageBoxText(HWND box) {
     return longest;
 }
 
-bool PressOk(HWND box, DWORD timeoutMs) { return PressButton(box, IDOK, timeoutMs); }
+bool PressOk(HWND box, DWORD timeoutMs) {
+    return PressButton(box, IDOK, timeoutMs);
+}
 
 bool PressButton(HWND box, int id, DWORD timeoutMs) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -314,7 +323,9 @@ TempFolder::TempFolder() {
     MakeFolders(m_path);
 }
 
-TempFolder::~TempFolder() { RemoveTree(m_path); }
+TempFolder::~TempFolder() {
+    RemoveTree(m_path);
+}
 
 void MakeFolders(const std::string& path) {
     for (size_t i = 3; i <= path.size(); ++i) {
@@ -436,7 +447,7 @@ void RemoveWideTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void RemoveTree(const std::string& path) {
     const std::wstring wide = Wide(path);
@@ -448,4 +459,4 @@ void RemoveTree(const std::string& path) {
     RemoveWideTree(L"\\\\?\\" + std::wstring(full, length));
 }
 
-}  // namespace testing_support
+} // namespace testing_support

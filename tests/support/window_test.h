@@ -21,7 +21,7 @@ namespace testing_support {
 class DialogThread {
 public:
     explicit DialogThread(std::function<CDialog*()> make);
-    ~DialogThread();  // closes the window if still open and joins
+    ~DialogThread(); // closes the window if still open and joins
     DialogThread(const DialogThread&) = delete;
     DialogThread& operator=(const DialogThread&) = delete;
 
@@ -46,7 +46,7 @@ private:
     INT_PTR m_result = 0;
     EventHandle m_ended;
     EventHandle m_ready;
-    HWND m_helper = nullptr;   // message-only window on the dialog's thread
+    HWND m_helper = nullptr; // message-only window on the dialog's thread
     DWORD m_threadId = 0;
     std::thread m_thread;
 };
@@ -72,8 +72,7 @@ std::vector<std::vector<std::string>> ListRows(HWND list);
 // A visible dialog-class window of this process (message boxes are "#32770") with this
 // caption, optionally of one thread, waiting up to timeoutMs; null when none appears. Only
 // this process's windows count: other test programs run beside this one on the display.
-HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = kPatientMs,
-                    DWORD threadId = 0);
+HWND FindMessageBox(const std::string& caption, DWORD timeoutMs = kPatientMs, DWORD threadId = 0);
 // Every such window of this process (or of one thread) but `exclude`.
 std::vector<HWND> MessageBoxes(HWND exclude = nullptr, DWORD threadId = 0);
 // Whether `thread` has a dialog-class window with this caption, shown yet or not. A box that
@@ -136,4 +135,4 @@ bool FolderExists(const std::string& path);
 void MakeFolders(const std::string& path);
 void RemoveTree(const std::string& path);
 
-}  // namespace testing_support
+} // namespace testing_support

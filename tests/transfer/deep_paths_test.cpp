@@ -89,12 +89,8 @@ TEST(DeepPaths, TypedDestinationsAreResolvedWhenTheTargetIsFormed) {
         std::string landsIn; // below the temp folder
     };
     const Case cases[] = {
-        {"rel", "rel"},
-        {"rel\\..\\up", "up"},
-        {"trail\\", "trail"},
-        {"slash/", "slash"},
-        {"a/b//c", "a\\b\\c"},
-        {".\\dot", "dot"},
+        {"rel", "rel"},      {"rel\\..\\up", "up"}, {"trail\\", "trail"},
+        {"slash/", "slash"}, {"a/b//c", "a\\b\\c"}, {".\\dot", "dot"},
     };
     TempFolder temp;
     WriteFileBytes(temp / "src\\f.txt", "typed");
@@ -126,9 +122,9 @@ TEST(DeepPaths, NamesEndingInADotReachTheirOwnFile) {
         WriteFileBytes(temp / "src\\v1\\a.txt", "plain");
         WriteFileBytes(temp / "src\\v1.\\a.txt", "dotted");
         for (const char* folder : {"v1", "v1."}) {
-            TransferItem item = MakeFileItem(temp / "src\\" + folder + "\\a.txt",
-                                             std::string("x\\") + folder + "\\a.txt",
-                                             temp / "dest", mode);
+            TransferItem item =
+                MakeFileItem(temp / "src\\" + folder + "\\a.txt",
+                             std::string("x\\") + folder + "\\a.txt", temp / "dest", mode);
             BOOL cancel = 0;
             ExpectCarriedOut(TransferOnThread(item, cancel), item);
         }

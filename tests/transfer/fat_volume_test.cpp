@@ -45,7 +45,6 @@ std::vector<std::unique_ptr<FatVolume>> MountBoth() {
                         "fusefat and exfat-fuse are needed)";                                      \
     }
 
-
 // A file that reads as `length` zero bytes and takes no room: its end set past its start.
 bool MakeSparseFile(const std::string& path, ULONGLONG length) {
     const HANDLE file =

@@ -199,11 +199,11 @@ TEST(TargetIndex, OneFolderUnderTwoNamesIsOneTarget) {
         TransferList list;
         ASSERT_TRUE(list.Append(Item("C:\\one\\x.txt", c.destination, c.name), Twins::kRefuse));
         // The same file queued twice, through either name: allowed, as ever.
-        EXPECT_TRUE(list.Append(Item("C:\\one\\x.txt", c.otherDestination, c.otherName),
-                                Twins::kRefuse));
+        EXPECT_TRUE(
+            list.Append(Item("C:\\one\\x.txt", c.otherDestination, c.otherName), Twins::kRefuse));
         // Another file of that name: a twin, whichever name its destination has.
-        EXPECT_FALSE(list.Append(Item("C:\\two\\x.txt", c.otherDestination, c.otherName),
-                                 Twins::kRefuse));
+        EXPECT_FALSE(
+            list.Append(Item("C:\\two\\x.txt", c.otherDestination, c.otherName), Twins::kRefuse));
         EXPECT_EQ(list.Count(), 2);
         // Twins that came in without the refusal (a state file's): the first holds the target.
         TransferList loaded;

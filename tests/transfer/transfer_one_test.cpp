@@ -274,7 +274,8 @@ TEST(TransferOne, FolderThatVanishedIsMadeAgain) {
                 MakeFileItem(temp / "src\\1.txt", "a\\b\\1.txt", temp / "dest", mode);
             EXPECT_TRUE(TransferOnThread(first, cancel, &known).result);
             RemoveTree(temp / "dest\\a");
-            TransferItem second = MakeFileItem(temp / "src\\2.txt", secondName, temp / "dest", mode);
+            TransferItem second =
+                MakeFileItem(temp / "src\\2.txt", secondName, temp / "dest", mode);
             const TransferResult run = TransferOnThread(second, cancel, &known);
             EXPECT_TRUE(run.result);
             ExpectNoReport(run);
@@ -404,7 +405,6 @@ TEST_F(SmallVolumeTest, MoveToAnotherVolumeCopiesAndDeletes) {
     EXPECT_EQ(ReadFileBytes(volume.Path() + "\\dest\\d\\m.bin"), contents);
     EXPECT_EQ(item.transferred, item.size);
 }
-
 
 // Stops a restartable copy of source onto target after `chunks` chunks, as an earlier run's
 // Stop would (the routine runs between chunks, so the point is certain).

@@ -61,8 +61,7 @@ protected:
 
 private:
     void Record(const char* what) {
-        const bool onWindow =
-            ::GetCurrentThreadId() == ::GetWindowThreadProcessId(m_hWnd, nullptr);
+        const bool onWindow = ::GetCurrentThreadId() == ::GetWindowThreadProcessId(m_hWnd, nullptr);
         std::lock_guard<std::mutex> guard(m_callsLock);
         m_calls.push_back(std::string(what) + (onWindow ? "@window" : "@other"));
     }
@@ -79,9 +78,7 @@ END_MESSAGE_MAP()
 using Calls = std::vector<std::string>;
 // A run that started and ended by itself, and one that was stopped first.
 const Calls kRunCalls = {"started@window", "ended@other", "taken@window"};
-const Calls kStoppedRunCalls = {"started@window", "stopped@window", "ended@other",
-                                "taken@window"};
-
+const Calls kStoppedRunCalls = {"started@window", "stopped@window", "ended@other", "taken@window"};
 
 // Holds every copy of the chosen names at its start (the progress call before the first
 // chunk, so even a file of one chunk can still be stopped) until the test lets them all go,
@@ -618,8 +615,8 @@ TEST_F(TransferRunTest, RowDeletedWhileWaitingAheadIsNotCarriedOut) {
         AddFile(names.back(), 4096);
     }
     // The worker's file and one for each helper.
-    StartGate starts(std::vector<std::string>(names.begin(),
-                                              names.begin() + 1 + AheadCopies::kDefaultHelpers));
+    StartGate starts(
+        std::vector<std::string>(names.begin(), names.begin() + 1 + AheadCopies::kDefaultHelpers));
     GateStarts(starts);
     Press();
     ASSERT_TRUE(starts.WaitHeld(1 + AheadCopies::kDefaultHelpers));
@@ -646,7 +643,7 @@ TEST_F(TransferRunTest, MoveWhoseSourceStaysIsToldAndTheRunGoesOn) {
     AddFile("next.bin", 1000);
     const std::string source = temp / "src\\kept.bin";
     SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY); // no delete, and no wait
-    WriteFileBytes(temp / "dest\\kept.bin", "old"); // no rename: the move copies
+    WriteFileBytes(temp / "dest\\kept.bin", "old");              // no rename: the move copies
     Press();
     ASSERT_TRUE(WaitForRunEnd());
     const std::vector<Reported> reports = Reporter().Reports();

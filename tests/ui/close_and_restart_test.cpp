@@ -26,7 +26,7 @@ const CloseWay kCloseWays[] = {
     {"WM_CLOSE", [](HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MainWindowTest, CloseSavesAndARestartShowsTheUnfinishedRowsAndTheDestination) {
     // Reserved bytes from an earlier start survive every save.

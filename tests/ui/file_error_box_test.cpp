@@ -76,7 +76,7 @@ const Obstacle kSaveObstacles[] = {
      }},
 };
 
-}  // namespace
+} // namespace
 
 // At start-up: the box names the reason, then the window opens empty; closing then asks.
 TEST_F(MainWindowTest, StartUpFileErrorNamesTheReason) {

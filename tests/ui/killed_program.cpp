@@ -27,8 +27,8 @@ std::string Encode(const ChildOrder& order) {
     std::ostringstream text;
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
-         << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|'
-         << order.nth << '|' << order.helpers;
+         << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|' << order.nth
+         << '|' << order.helpers;
     return text.str();
 }
 
@@ -63,7 +63,8 @@ std::string Variable(const char* name) {
 
 // Tells the parent and waits for the end it brings. Bounded: a child the parent forgot fails.
 [[noreturn]] void Hold() {
-    const EventHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, Variable(kReadyVariable).c_str()));
+    const EventHandle ready(
+        OpenEventA(EVENT_MODIFY_STATE, FALSE, Variable(kReadyVariable).c_str()));
     SetEvent(ready.Get());
     Sleep(2 * kPatientMs);
     ADD_FAILURE() << "the parent did not end the child";
@@ -157,8 +158,8 @@ bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder
     const EventHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
     char program[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, program, sizeof program);
-    std::string commandLine = std::string("\"") + program +
-                              "\" --gtest_filter=KilledProgramChild.CarriesOutItsOrder";
+    std::string commandLine =
+        std::string("\"") + program + "\" --gtest_filter=KilledProgramChild.CarriesOutItsOrder";
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     SetEnvironmentVariableA(kOrderVariable, Encode(order).c_str());

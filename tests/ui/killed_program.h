@@ -32,12 +32,12 @@ enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart };
 struct ChildOrder {
     Steps steps = Steps::kDrop;
     TransferMode mode = kModeCopy;
-    std::string files;       // folder of the files dropped, f0.dat .. f<count-1>.dat
+    std::string files; // folder of the files dropped, f0.dat .. f<count-1>.dat
     std::string destination;
     int count = 0;
     HoldAt hold = HoldAt::kAfterSteps;
     test_hooks::Place place = test_hooks::Place::kCount; // with HoldAt::kPlace
-    int nth = 1;             // held the nth time the place is reached
+    int nth = 1;                                         // held the nth time the place is reached
     // Helpers copying small files ahead of the worker. None by default: most instants are one
     // item's step, which a copy ahead would pass.
     int helpers = 0;

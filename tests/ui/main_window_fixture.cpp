@@ -15,7 +15,7 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     if (m_dialog != nullptr && m_dialog->m_run.IsRunning()) {
-        ClickNow(IDC_EXECUTE);  // a run left going would refuse the close
+        ClickNow(IDC_EXECUTE); // a run left going would refuse the close
     }
     m_thread.reset();
     m_dialog = nullptr;
@@ -23,7 +23,7 @@ void MainWindowTest::TearDown() {
         UnhookWindowsHookEx(m_tickHook);
         m_tickHook = nullptr;
     }
-    SetCurrentDirectoryA(m_savedFolder.c_str());  // the temp folders can go now
+    SetCurrentDirectoryA(m_savedFolder.c_str()); // the temp folders can go now
 }
 
 namespace {
@@ -37,7 +37,7 @@ LRESULT CALLBACK DropTicks(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-}  // namespace
+} // namespace
 
 void MainWindowTest::Open(bool holdTicks) {
     m_thread = std::make_unique<DialogThread>([this, holdTicks] {
@@ -120,4 +120,4 @@ void MainWindowTest::ExpectEndMessage() {
     EXPECT_TRUE(PressOk(box));
 }
 
-}  // namespace ui_testing
+} // namespace ui_testing

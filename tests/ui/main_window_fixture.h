@@ -76,8 +76,8 @@ protected:
     void ExpectEndMessage();
 
     std::string m_savedFolder;
-    testing_support::TempFolder m_folder;  // the current folder
-    testing_support::TempFolder m_files;   // sources and destinations
+    testing_support::TempFolder m_folder; // the current folder
+    testing_support::TempFolder m_files;  // sources and destinations
     // Where the next Open's window sends the engine's errors; its own boxes when null.
     TransferReporter* m_reporter = nullptr;
     std::unique_ptr<testing_support::DialogThread> m_thread;
@@ -85,4 +85,4 @@ protected:
     HHOOK m_tickHook = nullptr;
 };
 
-}  // namespace ui_testing
+} // namespace ui_testing

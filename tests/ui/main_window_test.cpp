@@ -19,7 +19,7 @@ struct ColumnSpec {
 };
 
 const ColumnSpec kColumns[] = {
-    {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50}, {"転送サイズ", LVCFMT_LEFT, 50},
+    {"ファイル名", LVCFMT_LEFT, 100}, {"サイズ", LVCFMT_LEFT, 50},  {"転送サイズ", LVCFMT_LEFT, 50},
     {"％", LVCFMT_RIGHT, 30},         {"転送先", LVCFMT_LEFT, 100}, {"タイプ", LVCFMT_LEFT, 60},
 };
 
@@ -54,10 +54,10 @@ bool Centred(const RECT& inner, const RECT& outer) {
     return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
-    Open(true);  // a refresh would set the bar from the (empty) list
+    Open(true); // a refresh would set the bar from the (empty) list
     const HWND header = reinterpret_cast<HWND>(SendMessageA(List(), LVM_GETHEADER, 0, 0));
     ASSERT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 6);
     for (int i = 0; i < 6; ++i) {
@@ -87,11 +87,10 @@ TEST_F(MainWindowTest, SetUpPreparesColumnsMenuBarBoxAndFocus) {
 
     EXPECT_EQ(SendMessageA(Control(IDC_DESTINATION), EM_GETLIMITTEXT, 0, 0), 1023);
     // The focus shows while the window is active; side-by-side tests may take activation.
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            SetForegroundWindow(Window());
-            return FocusOf(Window()) == Control(IDC_DESTINATION);
-        }));
+    EXPECT_TRUE(WaitUntil([&] {
+        SetForegroundWindow(Window());
+        return FocusOf(Window()) == Control(IDC_DESTINATION);
+    }));
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(m_dialog->m_run.CurrentIndex(), -1);
     EXPECT_FALSE(m_dialog->m_run.IsRunning());
@@ -234,7 +233,7 @@ std::vector<std::string> Selections() {
     return g_selections;
 }
 
-}  // namespace
+} // namespace
 
 // The browser opens on the destination the window's field holds; OK takes the picked folder,
 // Cancel leaves the destination as it was.
@@ -249,8 +248,8 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
     const std::string picked = start + "\\下";
     MakeFolders(picked);
     SetDestination(start);
-    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); });  // ticks by hand from here on
-    Tick();  // the refresh takes the box into the field
+    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); }); // ticks by hand from here on
+    Tick(); // the refresh takes the box into the field
     const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordSelection, nullptr,
                                          GetWindowThreadProcessId(Window(), nullptr));
     ASSERT_NE(hook, nullptr);
@@ -262,25 +261,23 @@ TEST_F(MainWindowTest, BrowseOpensOnTheCurrentDestination) {
         ClickButton(Window(), IDC_BROWSE);
         HWND browser = nullptr;
         HWND tree = nullptr;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                browser = nullptr;
-                for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
-                     w = GetWindow(w, GW_HWNDNEXT)) {
-                    if (GetWindow(w, GW_OWNER) == Window() && IsWindowVisible(w)) {
-                        browser = w;
-                    }
+        EXPECT_TRUE(WaitUntil([&] {
+            browser = nullptr;
+            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
+                 w = GetWindow(w, GW_HWNDNEXT)) {
+                if (GetWindow(w, GW_OWNER) == Window() && IsWindowVisible(w)) {
+                    browser = w;
                 }
-                tree =
-                    browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
-                return tree != nullptr && Selections().size() > asked;
-            }))
-            << "no folder browser, or it was not told where to open";
+            }
+            tree = browser ? FindWindowExA(browser, nullptr, "SysTreeView32", nullptr) : nullptr;
+            return tree != nullptr && Selections().size() > asked;
+        })) << "no folder browser, or it was not told where to open";
         if (tree == nullptr) {
             return false;
         }
         EXPECT_EQ(Selections().back(), start) << "the browser must open on the field's folder";
-        EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ"), nullptr)
+        EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "フォルダをえらべ　(゜Д゜)ｺﾞﾙｧ"),
+                  nullptr)
             << "the title";
         bool selected = false;
         if (!folder.empty()) {

@@ -39,12 +39,10 @@ const WayBack kWaysBack[] = {
     {"Escape", [](HWND mini) { PostMessageA(GetDlgItem(mini, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); }},
     {"close box", [](HWND mini) { PostMessageA(mini, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {"Alt+F4",
-     [](HWND mini) {
-         PostMessageA(GetDlgItem(mini, IDOK), WM_SYSKEYDOWN, VK_F4, (1 << 29) | 1);
-     }},
+     [](HWND mini) { PostMessageA(GetDlgItem(mini, IDOK), WM_SYSKEYDOWN, VK_F4, (1 << 29) | 1); }},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MiniWindowTest, ShrinkHidesTheMainWindowBehindAnOwnedMiniWindow) {
     Open();
@@ -119,7 +117,7 @@ TEST_F(MiniWindowTest, EmptyDestinationMessageIsOwnedByTheMainWindow) {
 // Runs and the refresh go on behind the mini window: the end of a run is still announced.
 TEST_F(MiniWindowTest, EndOfARunIsAnnouncedWhileShrunk) {
     Open();
-    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); });  // ticks by hand
+    RunOnThread([&] { KillTimer(m_dialog->GetSafeHwnd(), 1); }); // ticks by hand
     ClickNow(IDC_EXECUTE);
     ASSERT_TRUE(WaitUntil([&] { return !m_dialog->m_run.WorkerActive(); }));
     const HWND mini = Shrink();

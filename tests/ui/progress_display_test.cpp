@@ -38,7 +38,7 @@ protected:
     int BarPos() { return static_cast<int>(SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProgressDisplayTest, RefreshesRowsUpToTheCurrentIndexOnly) {
     OpenWithoutTimer();
@@ -85,7 +85,7 @@ TEST_F(ProgressDisplayTest, RefreshesRowsUpToTheCurrentIndexOnly) {
     SetTransferred(5, 3000);
     Tick();
     EXPECT_EQ(Rows()[5][2], "2000");
-    EXPECT_EQ(BarPos(), 5 * 1 + 3);  // the bar still follows
+    EXPECT_EQ(BarPos(), 5 * 1 + 3); // the bar still follows
 }
 
 TEST_F(ProgressDisplayTest, EndOfARunShowsFinalRowsAndOneMessage) {

@@ -28,7 +28,7 @@ struct TemplateSpec {
     WORD pointSize;
     WORD weight;
     std::string typeface;
-    std::vector<ControlSpec> controls;  // in template (tab) order
+    std::vector<ControlSpec> controls; // in template (tab) order
 };
 
 struct ParsedControl {
@@ -62,8 +62,7 @@ class TemplateReader {
 public:
     explicit TemplateReader(const BYTE* data) : m_cursor(data) {}
 
-    template <typename T>
-    T Take() {
+    template <typename T> T Take() {
         T value;
         memcpy(&value, m_cursor, sizeof value);
         m_cursor += sizeof value;
@@ -105,16 +104,16 @@ private:
 ParsedTemplate ReadTemplate(int id) {
     ParsedTemplate parsed;
     const HRSRC found =
-        FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));  // RT_DIALOG
+        FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5)); // RT_DIALOG
     EXPECT_NE(found, nullptr) << "no dialog template " << id;
     if (found == nullptr) {
         return parsed;
     }
     const auto* base = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, found)));
     TemplateReader reader(base);
-    EXPECT_EQ(reader.Take<WORD>(), 1);       // version
-    EXPECT_EQ(reader.Take<WORD>(), 0xFFFF);  // extended template
-    reader.Take<DWORD>();                    // help id
+    EXPECT_EQ(reader.Take<WORD>(), 1);      // version
+    EXPECT_EQ(reader.Take<WORD>(), 0xFFFF); // extended template
+    reader.Take<DWORD>();                   // help id
     parsed.exStyle = reader.Take<DWORD>();
     parsed.style = reader.Take<DWORD>();
     const WORD count = reader.Take<WORD>();
@@ -128,14 +127,14 @@ ParsedTemplate ReadTemplate(int id) {
     if (parsed.style & DS_SETFONT) {
         parsed.pointSize = reader.Take<WORD>();
         parsed.weight = reader.Take<WORD>();
-        reader.Take<BYTE>();  // italic
-        reader.Take<BYTE>();  // charset
+        reader.Take<BYTE>(); // italic
+        reader.Take<BYTE>(); // charset
         parsed.typeface = reader.TakeString();
     }
     for (WORD i = 0; i < count; ++i) {
         reader.AlignToDword(base);
         ParsedControl control;
-        reader.Take<DWORD>();  // help id
+        reader.Take<DWORD>(); // help id
         control.exStyle = reader.Take<DWORD>();
         control.style = reader.Take<DWORD>();
         control.x = reader.Take<short>();
@@ -189,7 +188,8 @@ const TemplateSpec kTemplates[] = {
      "MS UI Gothic",
      {
          {-1, "Static", "#128", 11, 17, 20, 20, kChild | SS_ICON},
-         {-1, "Static", "青亀 Version " AOGAME_VERSION, 40, 10, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
+         {-1, "Static", "青亀 Version " AOGAME_VERSION, 40, 10, 119, 8,
+          kChild | SS_LEFT | SS_NOPREFIX},
          {-1, "Static", "(C) 2026 青亀の作者", 40, 25, 119, 8, kChild | SS_LEFT | SS_NOPREFIX},
          {IDOK, "Button", "OK", 178, 7, 50, 16, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
      }},
@@ -207,7 +207,7 @@ const TemplateSpec kTemplates[] = {
      }},
 };
 
-}  // namespace
+} // namespace
 
 TEST(ResourcesTest, DialogTemplatesAreExactlyAsLaidOut) {
     for (const TemplateSpec& expected : kTemplates) {
@@ -269,7 +269,7 @@ TEST(ResourcesTest, IconHoldsA32And48PixelImageIn24BitColour) {
     ASSERT_EQ(count, 2);
     const int wanted[] = {32, 48};
     for (int i = 0; i < count; ++i) {
-        const BYTE* entry = directory + 6 + 14 * i;  // packed 14-byte group entries
+        const BYTE* entry = directory + 6 + 14 * i; // packed 14-byte group entries
         WORD bitCount;
         WORD imageId;
         memcpy(&bitCount, entry + 6, sizeof bitCount);
@@ -283,7 +283,7 @@ TEST(ResourcesTest, IconHoldsA32And48PixelImageIn24BitColour) {
         BITMAPINFOHEADER header;
         memcpy(&header, LockResource(LoadResource(module, image)), sizeof header);
         EXPECT_EQ(header.biWidth, wanted[i]);
-        EXPECT_EQ(header.biHeight, 2 * wanted[i]);  // colour and mask
+        EXPECT_EQ(header.biHeight, 2 * wanted[i]); // colour and mask
         EXPECT_EQ(header.biBitCount, 24);
     }
     EXPECT_NE(LoadIconA(module, MAKEINTRESOURCEA(IDR_MAINFRAME)), nullptr);

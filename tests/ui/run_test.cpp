@@ -82,7 +82,7 @@ protected:
     GatedBoxes m_boxes{m_gate};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RunTest, DropOfFilesAndAFolderShowsTheirRows) {
     WriteFileOfSize(m_files / "src\\one.txt", 1234);
@@ -144,7 +144,7 @@ TEST_F(RunTest, ExecuteCopiesAndMovesThenAnnouncesTheEnd) {
               MakeItem(m_files / "src\\m.txt", "m.txt", dest, 2500, 0, kModeMove)});
 
     EXPECT_EQ(ClickNow(IDC_EXECUTE), "中止");
-    ExpectEndMessage();  // the real timer announces it within a second
+    ExpectEndMessage(); // the real timer announces it within a second
     EXPECT_EQ(ButtonText(), "実行");
     EXPECT_EQ(ReadFileBytes(dest + "\\a.txt"), a);
     EXPECT_EQ(ReadFileBytes(dest + "\\x\\sub\\b.txt").size(), 1500u);
@@ -239,8 +239,8 @@ TEST_F(RunTest, DeleteDuringACopyNeitherSkipsNorRepeats) {
         {"a.txt", 3000}, {"big.bin", 4 << 20}, {"c.txt", 5000}, {"d.txt", 7000}};
     for (const auto& [name, size] : files) {
         WriteFileOfSize(m_files / ("src\\" + std::string(name)), static_cast<size_t>(size));
-        items.push_back(MakeItem(m_files / ("src\\" + std::string(name)), name, dest, size, 0,
-                                 kModeCopy));
+        items.push_back(
+            MakeItem(m_files / ("src\\" + std::string(name)), name, dest, size, 0, kModeCopy));
     }
     OpenHolding("big.bin");
     AddItems(items);
@@ -286,9 +286,8 @@ TEST_F(RunTest, SessionEndStopsTheRunAndLeavesTheQueueInTheStateFile) {
     QueueSmallLongSmall();
     StartAndReachLongFile();
     LRESULT answer = FALSE;
-    std::thread announce([&] {
-        answer = SendMessageA(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-    });
+    std::thread announce(
+        [&] { answer = SendMessageA(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); });
     EXPECT_TRUE(WaitUntil([&] { return !m_dialog->m_run.IsRunning(); })) << "the run went on";
     EXPECT_TRUE(m_dialog->m_run.WorkerActive()) << "the worker is still held in its copy";
     m_gate.Release();
@@ -342,7 +341,8 @@ TEST_F(RunTest, RunInProgressGivesTheSystemItsReason) {
     OpenHolding("long.bin");
     bool kept = false;
     RunOnThread([&] {
-        kept = ShutdownBlockReasonCreate(Window(), L"probe") && ShutdownBlockReasonDestroy(Window());
+        kept =
+            ShutdownBlockReasonCreate(Window(), L"probe") && ShutdownBlockReasonDestroy(Window());
     });
     if (!kept) {
         GTEST_SKIP() << "this system keeps no reasons for holding a log-off up (Wine's stub)";

@@ -33,7 +33,7 @@ bool WaitGone(HWND window) {
     return WaitUntil([&] { return !IsWindow(window); });
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MainWindowTest, TwoProgramsInOneFolderLeaveAWholeStateFileWhateverTheirCloses) {
     for (int i = 0; i < kFirstsFiles; ++i) {

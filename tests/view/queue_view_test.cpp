@@ -41,7 +41,7 @@ TEST(QueueRowText, LongTextsAreCutBetweenCharacters) {
         std::string shown;
     };
     const Case cases[] = {
-        {0, 4, so + so + so}, {0, 3, so + so}, {0, 2, so},       {0, 1, ""},
+        {0, 4, so + so + so}, {0, 3, so + so},     {0, 2, so},   {0, 1, ""},
         {4, 4, "E:\\"},       {4, 5, "E:\\" + so}, {1, 3, "12"}, {5, 3, "cp"},
     };
     for (const Case& c : cases) {
