@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
           googletest wine wine32:i386 xvfb xauth x11-utils fonts-ipafont-gothic locales libx11-dev gcc
           xdotool python3
-          fusefat exfat-fuse dosfstools exfatprogs fuse3 libfuse3-dev pkg-config)
+          fusefat exfat-fuse dosfstools exfatprogs fuse3 libfuse3-dev pkg-config clang-format)
 
 missing=()
 for p in "${packages[@]}"; do
