@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "framework/win32.h"
-#include "transfer/copy_file.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/transfer_item.h"
-#include "transfer/transfer_one.h"
-#include "transfer/transfer_run.h"
+#include "transfer/copy/copy_file.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/queue/transfer_item.h"
+#include "transfer/run/transfer_one.h"
+#include "transfer/run/transfer_run.h"
 
 namespace {
 

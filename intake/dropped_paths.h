@@ -6,7 +6,7 @@
 
 #include "framework/ansi_name.h"
 #include "framework/win32.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 class DroppedPaths {
 public:

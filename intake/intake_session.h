@@ -12,7 +12,7 @@
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 class IntakeSession {
 public:

@@ -5,7 +5,7 @@
 // bytes.
 #pragma once
 
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 // True when the copy's target is whole: as long as its source and byte for byte the same,
 // or when its source cannot be read (nothing to copy it from again).

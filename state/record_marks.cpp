@@ -5,7 +5,7 @@
 #include "framework/file.h"
 #include "state/copy_recheck.h"
 #include "state/field_text.h"
-#include "transfer/target_path.h"
+#include "transfer/copy/target_path.h"
 
 namespace {
 

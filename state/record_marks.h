@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 inline constexpr int32_t kInFlight = INT32_MIN;
 

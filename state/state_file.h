@@ -8,7 +8,7 @@
 #include "framework/cstring.h"
 #include "framework/file.h"
 #include "state/record_marks.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 struct StateHeader {
     char name[8];           // "no_name"

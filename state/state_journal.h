@@ -35,8 +35,8 @@
 #include "framework/file.h"
 #include "framework/owned_thread.h"
 #include "state/state_file.h"
-#include "transfer/item_journal.h"
-#include "transfer/transfer_list.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/queue/transfer_list.h"
 
 class StateJournal : public ItemJournal {
 public:

@@ -4,7 +4,7 @@
 
 #include "framework/win32.h"
 #include "framework/wnd.h"
-#include "transfer/run_observer.h"
+#include "transfer/run/run_observer.h"
 
 class ExecuteButton : public RunObserver {
 public:

@@ -2,7 +2,7 @@
 // by the worker thread that met the error.
 #pragma once
 
-#include "transfer/transfer_reporter.h"
+#include "transfer/run/transfer_reporter.h"
 
 class MessageBoxReporter : public TransferReporter {
 public:

@@ -9,7 +9,7 @@
 
 #include "framework/list_ctrl.h"
 #include "framework/progress_ctrl.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 struct QueueView {
     TransferList& items;

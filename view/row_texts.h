@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 // Room for any signed 32-bit number in decimal with its terminator.
 struct DecimalText {

@@ -13,7 +13,7 @@
 #include "framework/progress_ctrl.h"
 #include "intake/drop_intake.h"
 #include "view/queue_view.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 // Posted to the dialog; runs the probe installed in m_probe.
 inline constexpr UINT kProbeMessage = WM_APP + 40;

@@ -1,6 +1,6 @@
 #include "tests/support/copy_gate.h"
 
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 namespace testing_support {
 

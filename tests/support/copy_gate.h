@@ -8,7 +8,7 @@
 
 #include "framework/scoped_handles.h"
 #include "tests/support/patience.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 namespace testing_support {
 

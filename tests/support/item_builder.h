@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "state/state_file.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 namespace testing_support {
 

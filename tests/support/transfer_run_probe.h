@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "transfer/transfer_run.h"
+#include "transfer/run/transfer_run.h"
 
 struct TransferRunProbe {
     static void Pose(TransferRun& run, bool running, int32_t index) {

@@ -5,8 +5,8 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/chunk_reader.h"
-#include "transfer/copy_file.h"
+#include "transfer/copy/chunk_reader.h"
+#include "transfer/copy/copy_file.h"
 
 using namespace testing_support;
 using namespace engine_testing;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "framework/wide_file.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/transfer_one.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/run/transfer_one.h"
 
 namespace engine_testing {
 

@@ -15,10 +15,10 @@
 #include "tests/support/patience.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
-#include "transfer/known_folders.h"
-#include "transfer/transfer_item.h"
-#include "transfer/transfer_list.h"
-#include "transfer/transfer_reporter.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/queue/transfer_item.h"
+#include "transfer/queue/transfer_list.h"
+#include "transfer/run/transfer_reporter.h"
 
 namespace engine_testing {
 

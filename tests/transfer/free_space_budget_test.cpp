@@ -9,9 +9,9 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/known_folders.h"
-#include "transfer/transfer_one.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/run/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tests/support/window_test.h"
-#include "transfer/known_folders.h"
-#include "transfer/make_directory_chain.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/copy/make_directory_chain.h"
 
 using namespace testing_support;
 

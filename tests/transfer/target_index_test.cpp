@@ -12,7 +12,7 @@
 #include "tests/support/host_shell.h"
 #include "tests/support/item_builder.h"
 #include "tests/support/window_test.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 using namespace testing_support;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/support/item_builder.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 using namespace testing_support;
 

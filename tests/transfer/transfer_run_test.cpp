@@ -17,7 +17,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/transfer_run.h"
+#include "transfer/run/transfer_run.h"
 
 using namespace testing_support;
 using namespace engine_testing;

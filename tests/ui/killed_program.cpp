@@ -10,7 +10,7 @@
 
 #include "res/resource.h"
 #include "tests/support/window_test.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 #include "ui/transfer_dlg.h"
 
 namespace crash_testing {

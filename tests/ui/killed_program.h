@@ -9,8 +9,8 @@
 
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
-#include "transfer/transfer_item.h"
-#include "transfer/transfer_reporter.h"
+#include "transfer/queue/transfer_item.h"
+#include "transfer/run/transfer_reporter.h"
 
 namespace crash_testing {
 

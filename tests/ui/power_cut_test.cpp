@@ -14,7 +14,7 @@
 #include "tests/support/state_records.h"
 #include "tests/ui/killed_program.h"
 #include "tests/ui/main_window_fixture.h"
-#include "transfer/ahead_copies.h"
+#include "transfer/run/ahead_copies.h"
 
 using namespace testing_support;
 using namespace ui_testing;

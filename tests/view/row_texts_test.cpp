@@ -4,7 +4,7 @@
 #include <string>
 
 #include "view/row_texts.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "transfer/transfer_one.h"
+#include "transfer/run/transfer_one.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,14 +12,14 @@
 #include "framework/system_path.h"
 #include "framework/wide_file.h"
 #include "framework/test_hooks.h"
-#include "transfer/copy_file.h"
-#include "transfer/copy_resume.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/known_folders.h"
-#include "transfer/make_directory_chain.h"
-#include "transfer/target_path.h"
-#include "transfer/transfer_list.h"
-#include "transfer/transient_retry.h"
+#include "transfer/copy/copy_file.h"
+#include "transfer/copy/copy_resume.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/copy/make_directory_chain.h"
+#include "transfer/copy/target_path.h"
+#include "transfer/queue/transfer_list.h"
+#include "transfer/copy/transient_retry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "transfer/chunk_reader.h"
+#include "transfer/copy/chunk_reader.h"
 
 #include <malloc.h>
 

@@ -17,7 +17,7 @@
 // last step hands the end to the window's thread, so every wait for the worker handles
 // messages.
 // The run waits for its worker's thread before it goes.
-#include "transfer/transfer_run.h"
+#include "transfer/run/transfer_run.h"
 
 #include <new>
 
@@ -25,7 +25,7 @@
 #include "framework/message_pump.h"
 #include "framework/test_hooks.h"
 #include "framework/wow64_redirection.h"
-#include "transfer/ahead_copies.h"
+#include "transfer/run/ahead_copies.h"
 
 TransferRun::TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer)
     : m_items(items), m_reporter(reporter), m_observer(observer),

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "framework/win32.h"
-#include "transfer/known_folders.h"
-#include "transfer/transfer_item.h"
-#include "transfer/transfer_reporter.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/queue/transfer_item.h"
+#include "transfer/run/transfer_reporter.h"
 
 class FreeSpaceBudget;
 

@@ -3,7 +3,7 @@
 // carries the item out (the worker or a helper), for several items at once.
 #pragma once
 
-#include "transfer/queued_item.h"
+#include "transfer/queue/queued_item.h"
 
 class ItemJournal {
 public:

@@ -1,9 +1,9 @@
-#include "transfer/queued_carry_out.h"
+#include "transfer/run/queued_carry_out.h"
 
 #include <new>
 
 #include "framework/wow64_redirection.h"
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 namespace {
 

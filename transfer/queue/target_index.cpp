@@ -1,4 +1,4 @@
-#include "transfer/target_index.h"
+#include "transfer/queue/target_index.h"
 
 #include <algorithm>
 #include <new>

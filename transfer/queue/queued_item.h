@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "transfer/item_arena.h"
-#include "transfer/progress_sums.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/item_arena.h"
+#include "transfer/queue/progress_sums.h"
+#include "transfer/queue/transfer_item.h"
 
 // A destination folder's text, shared and counted; freed with its last holder.
 class SharedDestination {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/queued_item.h"
-#include "transfer/target_key.h"
+#include "transfer/queue/queued_item.h"
+#include "transfer/queue/target_key.h"
 
 class TargetIndex {
 public:

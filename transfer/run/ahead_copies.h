@@ -29,11 +29,11 @@
 
 #include "framework/owned_thread.h"
 #include "framework/win32.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/item_journal.h"
-#include "transfer/transfer_list.h"
-#include "transfer/transfer_one.h"
-#include "transfer/transfer_reporter.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/queue/transfer_list.h"
+#include "transfer/run/transfer_one.h"
+#include "transfer/run/transfer_reporter.h"
 
 class AheadCopies {
 public:

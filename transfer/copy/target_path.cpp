@@ -1,4 +1,4 @@
-#include "transfer/target_path.h"
+#include "transfer/copy/target_path.h"
 
 #include "framework/mbcs_path.h"
 #include "framework/system_path.h"

@@ -1,7 +1,7 @@
-#include "transfer/free_space_budget.h"
+#include "transfer/run/free_space_budget.h"
 
 #include "framework/wide_file.h"
-#include "transfer/transfer_one.h"
+#include "transfer/run/transfer_one.h"
 
 namespace {
 

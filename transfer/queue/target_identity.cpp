@@ -1,4 +1,4 @@
-#include "transfer/target_identity.h"
+#include "transfer/queue/target_identity.h"
 
 #include <vector>
 

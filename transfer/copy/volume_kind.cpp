@@ -1,4 +1,4 @@
-#include "transfer/volume_kind.h"
+#include "transfer/copy/volume_kind.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "transfer/transient_retry.h"
+#include "transfer/copy/transient_retry.h"
 
 #include <iterator>
 

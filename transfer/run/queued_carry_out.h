@@ -4,9 +4,9 @@
 #pragma once
 
 #include "framework/win32.h"
-#include "transfer/item_journal.h"
-#include "transfer/queued_item.h"
-#include "transfer/transfer_one.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/queue/queued_item.h"
+#include "transfer/run/transfer_one.h"
 
 // `run` is the calling thread's: its folders are that thread's own, its reporter hears of the
 // steps after the queued item; `journal` may be null. A shortage of memory is reported through

@@ -1,3 +1,8 @@
+// transfer/queue owns the queue: the record of one file (TransferItem), the queued items that
+// the window, the run and the state file share, the list and its lock, the progress sums and
+// the index of targets already queued. It may call only the framework; it knows nothing of
+// how a file is copied or of the run that walks it.
+//
 // TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
 // shared with the worker, so an append or a removal never moves or frees the item being
 // copied; the sequence holds one 4-byte reference per item. The lock guards the sequence and
@@ -9,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "transfer/progress_sums.h"
-#include "transfer/queued_item.h"
-#include "transfer/target_index.h"
-#include "transfer/transfer_item.h"
+#include "transfer/queue/progress_sums.h"
+#include "transfer/queue/queued_item.h"
+#include "transfer/queue/target_index.h"
+#include "transfer/queue/transfer_item.h"
 
 // `transferred` of a record that a copy writes while another thread may read it.
 int32_t LoadTransferred(const TransferItem& item);

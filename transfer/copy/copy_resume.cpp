@@ -1,4 +1,4 @@
-#include "transfer/copy_resume.h"
+#include "transfer/copy/copy_resume.h"
 
 #include <malloc.h>
 

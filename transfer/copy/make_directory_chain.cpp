@@ -1,11 +1,11 @@
-#include "transfer/make_directory_chain.h"
+#include "transfer/copy/make_directory_chain.h"
 
 #include <string>
 
 #include "framework/file.h"
 #include "framework/mbcs_path.h"
 #include "framework/wide_file.h"
-#include "transfer/known_folders.h"
+#include "transfer/copy/known_folders.h"
 
 namespace {
 

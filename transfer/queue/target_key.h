@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/target_identity.h"
+#include "transfer/queue/target_identity.h"
 
 class TargetKeys {
 public:

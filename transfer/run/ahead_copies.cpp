@@ -1,4 +1,4 @@
-#include "transfer/ahead_copies.h"
+#include "transfer/run/ahead_copies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 
 #include "framework/system_path.h"
 #include "framework/wow64_redirection.h"
-#include "transfer/queued_carry_out.h"
+#include "transfer/run/queued_carry_out.h"
 
 namespace {
 

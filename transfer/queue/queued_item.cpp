@@ -1,4 +1,4 @@
-#include "transfer/queued_item.h"
+#include "transfer/queue/queued_item.h"
 
 #include <cstring>
 #include <new>

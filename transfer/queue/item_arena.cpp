@@ -1,4 +1,4 @@
-#include "transfer/item_arena.h"
+#include "transfer/queue/item_arena.h"
 
 #include <new>
 

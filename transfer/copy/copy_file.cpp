@@ -1,4 +1,4 @@
-#include "transfer/copy_file.h"
+#include "transfer/copy/copy_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +11,9 @@
 #include "framework/system_path.h"
 #include "framework/test_hooks.h"
 #include "framework/wide_file.h"
-#include "transfer/chunk_reader.h"
-#include "transfer/copy_resume.h"
-#include "transfer/volume_kind.h"
+#include "transfer/copy/chunk_reader.h"
+#include "transfer/copy/copy_resume.h"
+#include "transfer/copy/volume_kind.h"
 
 namespace {
 

@@ -1,3 +1,7 @@
+// transfer/run owns carrying the queue out: one item at a time on the worker (TransferOne),
+// small files copied ahead on helpers, the free-space count and what the run reports. It
+// stands on transfer/queue and transfer/copy; the layers above see it through `transfer`.
+//
 // TransferRun: the run state of the main window and the one worker thread that walks the
 // queue. See transfer_run.cpp for the threading model.
 #pragma once
@@ -9,13 +13,13 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
-#include "transfer/ahead_copies.h"
-#include "transfer/free_space_budget.h"
-#include "transfer/item_journal.h"
-#include "transfer/known_folders.h"
-#include "transfer/run_observer.h"
-#include "transfer/transfer_list.h"
-#include "transfer/transfer_reporter.h"
+#include "transfer/run/ahead_copies.h"
+#include "transfer/run/free_space_budget.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/copy/known_folders.h"
+#include "transfer/run/run_observer.h"
+#include "transfer/queue/transfer_list.h"
+#include "transfer/run/transfer_reporter.h"
 
 class TransferRun {
 public:

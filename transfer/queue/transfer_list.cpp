@@ -1,4 +1,4 @@
-#include "transfer/transfer_list.h"
+#include "transfer/queue/transfer_list.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "transfer/target_key.h"
+#include "transfer/queue/target_key.h"
 
 #include "framework/ansi_name.h"
 #include "framework/mbcs_path.h"

@@ -3,7 +3,7 @@
 // engine's error messages, tests record the calls.
 #pragma once
 
-#include "transfer/transfer_item.h"
+#include "transfer/queue/transfer_item.h"
 
 class TransferReporter {
 public:
