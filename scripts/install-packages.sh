@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; quick when all are present.
+# Installs the Debian packages the build and the tests need; quick when all are present. Wine
+# comes in both halves: wine32 runs our program, wine64 serves the 64-bit prefix of the tests
+# (and makes `wineserver` the 64-bit server, which serves 32-bit prefixes as well).
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-          googletest wine wine32:i386 xvfb xauth x11-utils fonts-ipafont-gothic locales libx11-dev gcc
+          googletest wine wine32:i386 wine64 xvfb xauth x11-utils fonts-ipafont-gothic locales libx11-dev gcc
           xdotool python3
           fusefat exfat-fuse dosfstools exfatprogs fuse3 libfuse3-dev pkg-config clang-format)
 

@@ -5,7 +5,7 @@
 # already held and goes on; what with-wine.sh starts does not get the descriptor, so that no
 # server or program left running can hold up the next command.
 take_test_lock() {
-    local lock="$TEST_PREFIX.lock"
+    local lock="$TEST_PREFIX32.lock"
     if [ "${AOGAME_WINE_LOCK:-}" = "$lock" ]; then
         # The holder's descriptor, or a stand-in when it is not known here.
         [ -n "${AOGAME_LOCK_FD:-}" ] || exec {AOGAME_LOCK_FD}</dev/null

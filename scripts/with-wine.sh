@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command under the build folder's test prefix with a warm Wine server of its own (and
-# a display when none is set), then ends that server and that display, and nothing else: the
+# Runs a command under the build folder's test prefix with a warm Wine server of its own, and
+# one for its 64-bit prefix where there is one (and a display when none is set), then ends those
+# servers and that display, and nothing else: the
 # run prefix, where `make run` keeps the user's program, is never touched. One such command
 # at a time per build folder; a second one waits for the first (scripts/wine-lock.sh). A
 # command run by one inside it (a test's script) shares its session and ends nothing.
@@ -9,7 +10,7 @@ set -uo pipefail
 build="$1"; shift
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/wine-env.sh" "$build"
-if [ "${AOGAME_WINE_SESSION:-}" = "$TEST_PREFIX" ]; then
+if [ "${AOGAME_WINE_SESSION:-}" = "$TEST_PREFIX32" ]; then
     "$@"
     exit
 fi
@@ -17,15 +18,15 @@ fi
 AOGAME_LOCK_WHAT="${AOGAME_LOCK_WHAT:-$*}" take_test_lock
 
 xvfb_pid=""
-server_up=""
+servers_up=()
 display_file=""
 xvfb_log=""
 cleanup() {
-    if [ -n "$server_up" ]; then
-        # Only this command's programs run here: the lock keeps every other one out.
-        wineserver -k 2>/dev/null
-        wineserver -w 2>/dev/null
-    fi
+    # Only this command's programs run there: the lock keeps every other one out.
+    for prefix in "${servers_up[@]}"; do
+        WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+        WINEPREFIX="$prefix" wineserver -w 2>/dev/null
+    done
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -37,16 +38,21 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 # The test prefix is the run prefix copied once, which is much quicker than booting one.
-if [ ! -f "$TEST_PREFIX/.prefix-ready" ]; then
-    if [ ! -f "$RUN_PREFIX/.prefix-ready" ]; then
+if [ ! -f "$TEST_PREFIX32/.prefix-ready" ]; then
+    if [ ! -f "$RUN_PREFIX32/.prefix-ready" ]; then
         echo "with-wine.sh: no Wine prefix in $BUILD_DIR yet (run scripts/wine-prefix.sh first)" >&2
         exit 1
     fi
-    rm -rf "$TEST_PREFIX" "$TEST_PREFIX.copying"
-    cp -a "$RUN_PREFIX" "$TEST_PREFIX.copying" && mv "$TEST_PREFIX.copying" "$TEST_PREFIX" || {
-        echo "with-wine.sh: cannot copy $RUN_PREFIX to $TEST_PREFIX" >&2
+    rm -rf "$TEST_PREFIX32" "$TEST_PREFIX32.copying"
+    cp -a "$RUN_PREFIX32" "$TEST_PREFIX32.copying" &&
+        mv "$TEST_PREFIX32.copying" "$TEST_PREFIX32" || {
+        echo "with-wine.sh: cannot copy $RUN_PREFIX32 to $TEST_PREFIX32" >&2
         exit 1
     }
+fi
+if [ "$WINEARCH" = win64 ] && [ ! -f "$PREFIX64/.prefix-ready" ]; then
+    echo "with-wine.sh: no 64-bit Wine prefix in $BUILD_DIR yet (run scripts/wine-prefix.sh first)" >&2
+    exit 1
 fi
 export WINEPREFIX="$TEST_PREFIX"
 
@@ -74,11 +80,19 @@ fi
 
 # A warm server first, or the first test starts Wine's services with our output pipe
 # inherited and the caller waits on that pipe forever.
-server_up=1
-wineserver -p {AOGAME_LOCK_FD}>&-
-wine cmd /c exit </dev/null >/dev/null 2>&1 {AOGAME_LOCK_FD}>&-
+warm_up() {
+    local prefix="$1" arch="$2"
+    servers_up+=("$prefix")
+    WINEPREFIX="$prefix" WINEARCH="$arch" wineserver -p {AOGAME_LOCK_FD}>&-
+    WINEPREFIX="$prefix" WINEARCH="$arch" wine cmd /c exit </dev/null >/dev/null 2>&1 \
+        {AOGAME_LOCK_FD}>&-
+}
+warm_up "$TEST_PREFIX32" win32
+if [ -f "$PREFIX64/.prefix-ready" ]; then
+    warm_up "$PREFIX64" win64
+fi
 
-export AOGAME_WINE_SESSION="$TEST_PREFIX"
+export AOGAME_WINE_SESSION="$TEST_PREFIX32"
 "$@" {AOGAME_LOCK_FD}>&-
 status=$?
 exit $status

@@ -1,10 +1,10 @@
 #include "tests/support/fat_volume.h"
 
-#include <atomic>
 #include <vector>
 
 #include "framework/win32.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
@@ -25,9 +25,7 @@ bool HostHas(const std::string& tool) {
 } // namespace
 
 FatVolume::FatVolume(FatKind kind) : m_kind(kind) {
-    static std::atomic<int> serial{0};
-    const std::string name =
-        "aogame-fat-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const std::string name = ClaimHostTmpFolder("fat");
     m_path = "Z:\\tmp\\" + name;
     m_unixPath = "/tmp/" + name;
     m_image = m_unixPath + ".img";
@@ -45,7 +43,6 @@ FatVolume::FatVolume(FatKind kind) : m_kind(kind) {
             return;
         }
     }
-    CreateDirectoryA(m_path.c_str(), nullptr);
     if (kind == FatKind::kFat32) {
         m_mounted = RunShell("truncate -s " + std::string(kImageSize) + " " + m_image +
                              " && mkfs.vfat -F 32 " + m_image + " && fusefat -o rw+ " + m_image +

@@ -1,10 +1,10 @@
 #include "tests/support/host_shell.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
@@ -12,9 +12,8 @@ namespace testing_support {
 // Wine starts Linux programs as they are, but their end and status do not come back through
 // the process handle, so the shell leaves its status in a file that is waited for.
 int RunShell(const std::string& command) {
-    static std::atomic<int> serial{0};
-    const std::string name =
-        "aogame-shell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    // Empty until the shell moves its status over it.
+    const std::string name = ClaimHostTmpFile("shell");
     const std::string status = "/tmp/" + name;
     std::string line = "Z:\\bin\\sh -c \"(" + command + ") >/dev/null 2>&1; echo $? >" + status +
                        ".part && mv " + status + ".part " + status + "\"";
@@ -25,6 +24,7 @@ int RunShell(const std::string& command) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
+        DeleteFileA(("Z:\\tmp\\" + name).c_str());
         return -1;
     }
     // Nor does Wine hand back real handles for a Linux program: what it leaves in `process`
@@ -39,11 +39,14 @@ int RunShell(const std::string& command) {
             DWORD got = 0;
             ReadFile(file, text, sizeof text - 1, &got, nullptr);
             CloseHandle(file);
-            DeleteFileA(statusFile.c_str());
-            return atoi(text);
+            if (got > 0) {
+                DeleteFileA(statusFile.c_str());
+                return atoi(text);
+            }
         }
         Sleep(10);
     }
+    DeleteFileA(statusFile.c_str());
     return -1;
 }
 

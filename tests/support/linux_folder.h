@@ -23,8 +23,6 @@ public:
     }
 
 private:
-    void Remove() const;
-
     std::string m_name;
 };
 

@@ -1,9 +1,8 @@
 #include "tests/support/power_cut_volume.h"
 
-#include <atomic>
-
 #include "framework/win32.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
@@ -27,9 +26,7 @@ std::string FileSystemProgram() {
 } // namespace
 
 PowerCutVolume::PowerCutVolume() {
-    static std::atomic<int> serial{0};
-    const std::string name =
-        "aogame-power-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const std::string name = ClaimHostTmpFolder("power");
     m_path = "Z:\\tmp\\" + name + "\\disk";
     m_unixPath = "/tmp/" + name + "/disk";
     m_unixBacking = "/tmp/" + name + "/backing";

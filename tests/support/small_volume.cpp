@@ -1,9 +1,8 @@
 #include "tests/support/small_volume.h"
 
-#include <atomic>
-
 #include "framework/win32.h"
 #include "tests/support/host_shell.h"
+#include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
@@ -20,12 +19,9 @@ bool IsMounted(const std::string& unixPath) {
 } // namespace
 
 SmallVolume::SmallVolume(size_t bytes) {
-    static std::atomic<int> serial{0};
-    const std::string name =
-        "aogame-volume-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+    const std::string name = ClaimHostTmpFolder("volume");
     m_path = "Z:\\tmp\\" + name;
     m_unixPath = "/tmp/" + name;
-    CreateDirectoryA(m_path.c_str(), nullptr);
     m_mounted =
         RunShell("mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " + m_unixPath) == 0 &&
         IsMounted(m_unixPath);

@@ -71,8 +71,10 @@ std::string Variable(const char* name) {
     ExitProcess(3);
 }
 
-// Holds the child once `copies` copies are held at their starts and the worker has settled
-// `settled` items, whichever comes last; the copies held before wait for the kill.
+// Holds the child once `copies` copies are held at their starts and `settled` items are carried
+// out, whichever comes last; the copies held before wait for the kill. Both are counted on the
+// thread that copies, worker or helper: the worker may be the one held in a copy while a helper
+// carries out an item before it, so its own steps cannot be what is waited for.
 class StartsHeld {
 public:
     StartsHeld(int copies, int settled) : m_copies(copies), m_settled(settled) {}
@@ -96,13 +98,19 @@ private:
 };
 
 // The run's reporter in the child: holds the worker in the first chunk of a copy when asked,
-// or every copy of a file from `firstHeld` on at its start.
+// or every copy of a file from `firstHeld` on at its start, counting those before it carried
+// out (reported once the journal has recorded them).
 class ChildReporter : public TransferReporter {
 public:
     ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld)
         : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld) {}
     void CopyFailed(const TransferItem&) override {}
     void DiskSpaceShort(const TransferItem&) override {}
+    void CarriedOut(const TransferItem& item) override {
+        if (m_starts != nullptr && Index(item) < m_firstHeld) {
+            m_starts->ItemSettled();
+        }
+    }
     void CopyProgressed(const TransferItem& item) override {
         const int32_t transferred = LoadTransferred(item);
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
@@ -235,10 +243,6 @@ void RunChildOrder() {
     std::unique_ptr<StartsHeld> starts;
     if (order.hold == HoldAt::kCopiesAtStart) {
         starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth);
-        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kItemSettled, [&] {
-            starts->ItemSettled();
-            return false;
-        });
     }
     ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth);
     DialogThread thread([&] {

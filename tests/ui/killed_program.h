@@ -26,7 +26,8 @@ enum class Steps {
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
 // first chunk of a copy (reported by the run's reporter), or with the copies of files nth ..
-// count-1 held at their starts, all at once, after the worker has settled files 0 .. nth-1.
+// count-1 held at their starts, all at once, once files 0 .. nth-1 are carried out (whichever
+// threads, worker or helpers, do each).
 enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart };
 
 struct ChildOrder {

@@ -2,6 +2,7 @@
 // unfinished, the run ended, and the next run doing the work once memory is back.
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "intake/intake_messages.h"
 #include "tests/support/address_space_hog.h"
@@ -26,11 +27,29 @@ TEST_F(MainWindowTest, WorkerShortOfMemoryEndsTheRunWithOurMessage) {
     AddItems({MakeItem(m_files / "src\\big.bin", "big.bin", dest, 4 * kMiB, 0, kModeCopy),
               MakeItem(m_files / "src\\b.txt", "b.txt", dest, 5000, 0, kModeCopy)});
 
-    // The address space runs out on the worker as it takes up the first item.
+    // The address space runs out on the worker as it takes up the first item. The shortage is
+    // the whole process's, so the window's thread is held still meanwhile (handling only what
+    // other threads send it): a refresh tick or the rest of the click that came in the middle
+    // would meet it first, with the window's own box, and take the room meant for the worker's.
+    const EventHandle windowHeld(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const EventHandle shortageOver(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    std::thread holder;
     std::unique_ptr<AddressSpaceHog> hog;
     std::optional<ScopedTestHook> hook;
     hook.emplace(test_hooks::Place::kRunStep, [&] {
         if (hog == nullptr) {
+            holder = std::thread([&] {
+                RunOnThread([&] {
+                    SetEvent(windowHeld.Get());
+                    const HANDLE over = shortageOver.Get();
+                    MSG message;
+                    while (MsgWaitForMultipleObjects(1, &over, FALSE, INFINITE, QS_SENDMESSAGE) !=
+                           WAIT_OBJECT_0) {
+                        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                    }
+                });
+            });
+            EXPECT_EQ(WaitForSingleObject(windowHeld.Get(), kPatientMs), WAIT_OBJECT_0);
             hog = std::make_unique<AddressSpaceHog>(kMiB);
         }
         return false;
@@ -39,13 +58,17 @@ TEST_F(MainWindowTest, WorkerShortOfMemoryEndsTheRunWithOurMessage) {
 
     // Still short of memory: the box opens, and the worker waits in it.
     const HWND box = FindMessageBox(kShortageCaption);
+    hog.reset();
+    SetEvent(shortageOver.Get());
+    if (holder.joinable()) {
+        holder.join();
+    }
     ASSERT_NE(box, nullptr) << "no message about the shortage";
     EXPECT_EQ(MessageBoxText(box), kRunShortageText);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the worker's boxes have no owner";
     EXPECT_FALSE(BoxOnThread(WindowThread(), "コピーエラー"));
     Sync();
     EXPECT_TRUE(m_dialog->m_run.WorkerActive()) << "the worker went on before the box closed";
-    hog.reset();
     EXPECT_TRUE(PressOk(box));
 
     // The run ended as after a copy error: the item unfinished, the next one untouched.
