@@ -42,36 +42,36 @@ struct CutCase {
 
 const CutCase kChosen[] = {
     {"InTheMiddleOfALongDrop", Steps::kLongDrop, kModeCopy, false, HoldAt::kPlace, Place::kScanStep,
-     kTreeFiles / 2, CutKeeps::kSome},
+     kTreeFiles / 2, kKeepSome},
     {"RightAfterADrop", Steps::kDrop, kModeCopy, false, HoldAt::kAfterSteps, Place::kCount, 1,
-     CutKeeps::kSome},
+     kKeepSome},
     {"RightAfterADelete", Steps::kDropAndDelete, kModeMove, false, HoldAt::kAfterSteps,
-     Place::kCount, 1, CutKeeps::kSome},
+     Place::kCount, 1, kKeepSome},
     {"InTheMiddleOfCopies", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
-     Place::kItemSettled, 2, CutKeeps::kNothing, true},
+     Place::kItemSettled, 2, kKeepNothing, true},
     {"InTheMiddleOfCopiesSomeKept", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
-     Place::kItemSettled, 3, CutKeeps::kSome, true},
+     Place::kItemSettled, 3, kKeepSome, true},
     {"InTheMiddleOfACopy", Steps::kDropAndRun, kModeCopy, false, HoldAt::kInCopy, Place::kCount, 1,
-     CutKeeps::kNothing},
+     kKeepNothing},
     {"JustBeforeARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
-     Place::kMoveRenaming, 2, CutKeeps::kNothing},
+     Place::kMoveRenaming, 2, kKeepNothing},
     {"JustAfterARename", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace, Place::kMoveRenamed,
-     1, CutKeeps::kNothing},
+     1, kKeepNothing},
     {"InTheMiddleOfRenames", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
-     Place::kItemSettled, 2, CutKeeps::kSome},
+     Place::kItemSettled, 2, kKeepSome},
     {"InTheMiddleOfMovesAcrossVolumes", Steps::kDropAndRun, kModeMove, true, HoldAt::kPlace,
-     Place::kItemSettled, 2, CutKeeps::kNothing},
+     Place::kItemSettled, 2, kKeepNothing},
     {"BetweenTheCopyAndTheDeleteOfAMove", Steps::kDropAndRun, kModeMove, true, HoldAt::kPlace,
-     Place::kMoveDeleting, 1, CutKeeps::kNothing},
+     Place::kMoveDeleting, 1, kKeepNothing},
     {"DuringTheClosesSave", Steps::kDropAndClose, kModeCopy, false, HoldAt::kPlace,
-     Place::kStateSaveWritten, 1, CutKeeps::kSome},
+     Place::kStateSaveWritten, 1, kKeepSome},
     // Several renames in flight at once, on the helpers and the worker.
     {"JustBeforeARenameAmongSeveral", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
-     Place::kMoveRenaming, 2, CutKeeps::kNothing, false, AheadCopies::kDefaultHelpers},
+     Place::kMoveRenaming, 2, kKeepNothing, false, AheadCopies::kDefaultHelpers},
     {"InTheMiddleOfRenamesAmongSeveral", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
-     Place::kItemSettled, 2, CutKeeps::kSome, false, AheadCopies::kDefaultHelpers},
+     Place::kItemSettled, 2, kKeepSome, false, AheadCopies::kDefaultHelpers},
     {"InTheMiddleOfCopiesAmongSeveral", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
-     Place::kItemSettled, 2, CutKeeps::kSome, true, AheadCopies::kDefaultHelpers},
+     Place::kItemSettled, 2, kKeepSome, true, AheadCopies::kDefaultHelpers},
 };
 
 void PrintTo(const CutCase& cut, std::ostream* out) {
@@ -263,7 +263,7 @@ CutCase RandomCase(uint64_t seed) {
             cut.place = Place::kMoveDeleting;
         }
     }
-    cut.keeps = Next(state) % 4 == 0 ? CutKeeps::kNothing : CutKeeps::kSome;
+    cut.keeps = Next(state) % 4 == 0 ? kKeepNothing : kKeepSome;
     cut.journalOnDisk = cut.steps == Steps::kDropAndRun && Next(state) % 2 == 0;
     return cut;
 }
@@ -293,7 +293,7 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
               << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name
               << " at place " << static_cast<int>(cut.place) << ", nth " << cut.nth << ", keeping "
-              << (cut.keeps == CutKeeps::kSome ? "some writes" : "nothing")
+              << (cut.keeps.pages == Kept::kSome ? "some writes" : "nothing")
               << (cut.journalOnDisk ? ", init.dat flushed" : "")
               << (cut.helpers > 0 ? ", with helpers" : "");
         SCOPED_TRACE(trace.str());
