@@ -115,8 +115,8 @@ static struct change* Log(enum change_kind kind, const char* path, const char* t
     return entry;
 }
 
-// Moves what `path` names into the stash, where an undo finds it; its stash path goes to
-// `stash`.
+// Moves the file or folder at the backing path `full` into the stash, where an undo finds it;
+// its path there (below the mount's root) goes to `stash`.
 static int Stash(const char* full, char* stash) {
     for (;;) {
         snprintf(stash, 64, "%s/%lu", STASH, g_stashSerial++);

@@ -35,7 +35,7 @@ std::string Encode(const ChildOrder& order) {
 }
 
 ChildOrder Decode(const std::string& text) {
-    std::vector<std::string> parts(1);
+    std::vector<std::string> parts(1); // empty fields count, the last ones too
     for (const char c : text) {
         if (c == '|') {
             parts.emplace_back();

@@ -107,8 +107,8 @@ const CutCase kChosen[] = {
 constexpr CutKeeps kPagesNotNames{Kept::kEverything, Kept::kNothing};
 constexpr CutKeeps kNamesNotPages{Kept::kNothing, Kept::kEverything};
 
-// The faults a journaling file system's power cut showed, each at the instant and with the
-// cut that brings it out every time.
+// The faults a journaling file system's power cut showed, each held at its instant, where the
+// child cuts the power with the cut that brings it out.
 const CutCase kFaults[] = {
     // A move by rename marked finished with no flush after its rename: the mark's page is
     // written back, the rename is not.

@@ -59,9 +59,9 @@ bool FreeSpaceCheckPasses(const TransferItem& item, const char* target, RunConte
            FreeSpaceSuffices(available.QuadPart, ExistingLength(target), item.size);
 }
 
-// A move carried out before a crash or a power cut took its mark, and perhaps the count of a
-// copy across volumes written over it: the source is gone and the target holds the record's
-// size (its low 32 bits, as the record keeps them).
+// A move carried out whose finished mark a crash or a power cut lost, its record perhaps left
+// with the count of a copy across volumes: the source is gone and the target holds the
+// record's size (its low 32 bits, as the record keeps them).
 bool MovedBefore(const TransferItem& item, const char* target) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (wide_file::GetAttributes(item.source, data)) {
