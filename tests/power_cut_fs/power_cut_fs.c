@@ -1,24 +1,34 @@
 // power_cut_fs: a pass-through FUSE file system for the tests that can "cut the power".
 //
-//     power_cut_fs BACKING MOUNTPOINT [fuse options]
+//     power_cut_fs [--names] BACKING MOUNTPOINT [fuse options]
 //
 // Every call goes through to the folder BACKING at once, so the programs above it see an
 // ordinary disk. Besides, for each file it remembers what its pages held at its last fsync
 // (FlushFileBuffers under Wine) before any later write or truncation changed them. Writing
-// "cut SEED drop" or "cut SEED some" to the file ".power-cut" at the mount's root (it is not
-// listed) cuts the power: with "drop" every write since a file's last fsync is undone, with
-// "some" each such page (and each file's size change) survives or not by a coin thrown from
-// SEED, in no order. The write returns once BACKING holds what the disk would after the
-// restart; from then on every change is refused (EIO) until the file system is mounted anew.
-// Reading ".power-cut" gives "on" (or "cut") and then the files that have writes since their
-// last fsync, one path a line.
+// "cut SEED PAGES [NAMES]" to the file ".power-cut" at the mount's root (it is not listed)
+// cuts the power. PAGES says what becomes of the writes since each file's last fsync: "drop"
+// undoes them all, "some" keeps each page by a coin thrown from SEED, in no order, "keep" keeps
+// them all (the cache was written back, only not flushed). The write returns once BACKING
+// holds what the disk would after the restart; from then on every change is refused (EIO)
+// until the file system is mounted anew, and a second cut does nothing. Reading ".power-cut"
+// gives "on" (or "cut") and then the files that have writes since their last fsync, one path
+// a line, then "names N" with the count of name changes not yet durable.
 //
-// What it models: file data and sizes, page by page (4096 bytes), as an unflushed write
-// back cache that loses any subset. A page written twice since its fsync comes back either as
-// it was at the fsync or as last written, never in between.
-// What it does not: directory entries, renames, creations, deletions, attributes and times are
-// taken as written through at once (a journaled metadata update), so a rename or a delete
-// never comes back after the cut; nor the drive's own reordering of flushed writes.
+// Two models, chosen at the mount:
+// - data only (the default): file data and sizes, page by page (4096 bytes), as an unflushed
+//   write-back cache that loses any subset; "some" also keeps or loses each file's size change
+//   by a coin. Names (creations, renames, deletions, folders) are taken as written through at
+//   once, so a rename or a delete never comes back after the cut.
+// - names (--names), a journaling file system's metadata as well: creations, mkdir, renames,
+//   unlink, rmdir and size changes go to a log and become durable in its order, and an fsync
+//   of any file makes every earlier entry durable (one journal commits them all). NAMES says
+//   how much of the log since the last fsync a cut keeps: "none", "all", or "some", a prefix
+//   of a length drawn from SEED. The rest is undone in reverse order; what an undone rename
+//   overwrote or an undone unlink or rmdir removed waits in a hidden stash inside BACKING
+//   until it is durably gone. Sizes come from the log, data pages still each on their own, so
+//   a file can come back at its full size holding zeros.
+// What neither models: attributes and times (written through at once), hard links, a page
+// torn in the middle, and the drive's own reordering of flushed writes.
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
 
@@ -58,9 +68,134 @@ static char g_backing[PATH_MAX];
 static struct tracked* g_files;
 static size_t g_fileCount;
 static int g_frozen;
+static int g_names; // the names model
 
 static void FullPath(char* out, const char* path) {
-    snprintf(out, PATH_MAX, "%s%s", g_backing, path);
+    if (snprintf(out, PATH_MAX, "%s%s", g_backing, path) >= PATH_MAX) {
+        out[0] = '\0'; // too long: names nothing, so the call fails
+    }
+}
+
+// The names model's log: the changes of names and sizes since the last fsync, oldest first.
+enum change_kind { kCreated, kMadeFolder, kRenamed, kRemoved, kResized };
+
+struct change {
+    enum change_kind kind;
+    char* path;         // what was created or removed; a rename's source
+    char* to;           // a rename's target
+    char stash[64];     // a backing path below STASH: what it removed or overwrote, or ""
+    unsigned int flags; // a rename's
+    ino_t ino;          // a resized file's
+    off_t before;       // its size before
+};
+
+#define STASH "/.power-cut-stash"
+
+static struct change* g_log;
+static size_t g_logCount;
+static unsigned long g_stashSerial;
+
+static int Hidden(const char* path) {
+    const size_t length = strlen(STASH);
+    return strncmp(path, STASH, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+static struct change* Log(enum change_kind kind, const char* path, const char* to) {
+    struct change* grown = realloc(g_log, (g_logCount + 1) * sizeof *g_log);
+    if (grown == NULL) {
+        fprintf(stderr, "power_cut_fs: out of memory for the log\n");
+        abort(); // a change left out would pass for durable
+    }
+    g_log = grown;
+    struct change* entry = &g_log[g_logCount++];
+    memset(entry, 0, sizeof *entry);
+    entry->kind = kind;
+    entry->path = path != NULL ? strdup(path) : NULL;
+    entry->to = to != NULL ? strdup(to) : NULL;
+    return entry;
+}
+
+// Moves the file or folder at the backing path `full` into the stash, where an undo finds it;
+// its path there (below the mount's root) goes to `stash`.
+static int Stash(const char* full, char* stash) {
+    for (;;) {
+        snprintf(stash, 64, "%s/%lu", STASH, g_stashSerial++);
+        char where[PATH_MAX];
+        FullPath(where, stash);
+        struct stat st;
+        if (lstat(where, &st) == 0) {
+            continue; // left by an earlier mount
+        }
+        return rename(full, where) == 0 ? 0 : -errno;
+    }
+}
+
+static void RemoveStashed(const char* stash) {
+    char where[PATH_MAX];
+    FullPath(where, stash);
+    if (unlink(where) != 0 && rmdir(where) != 0) {
+        fprintf(stderr, "power_cut_fs: could not remove %s: %s\n", stash, strerror(errno));
+    }
+}
+
+static void ForgetChanges(size_t from) {
+    while (g_logCount > from) {
+        struct change* entry = &g_log[--g_logCount];
+        free(entry->path);
+        free(entry->to);
+    }
+}
+
+// Every change logged so far is durable: what they removed is gone for good.
+static void MakeNamesDurable(void) {
+    for (size_t i = 0; i < g_logCount; ++i) {
+        if (g_log[i].stash[0] != '\0') {
+            RemoveStashed(g_log[i].stash);
+        }
+    }
+    ForgetChanges(0);
+}
+
+static struct tracked* Find(ino_t ino);
+
+static void Undo(const struct change* entry) {
+    char path[PATH_MAX];
+    char to[PATH_MAX];
+    char stash[PATH_MAX];
+    FullPath(path, entry->path != NULL ? entry->path : "");
+    FullPath(to, entry->to != NULL ? entry->to : "");
+    FullPath(stash, entry->stash);
+    int done = 0;
+    switch (entry->kind) {
+    case kCreated:
+        done = unlink(path);
+        break;
+    case kMadeFolder:
+        done = rmdir(path);
+        break;
+    case kRenamed:
+        if (entry->flags & RENAME_EXCHANGE) {
+            done = (int)syscall(SYS_renameat2, AT_FDCWD, to, AT_FDCWD, path, RENAME_EXCHANGE);
+            break;
+        }
+        done = rename(to, path);
+        if (done == 0 && entry->stash[0] != '\0') {
+            done = rename(stash, to);
+        }
+        break;
+    case kRemoved:
+        done = rename(stash, path);
+        break;
+    case kResized: {
+        const struct tracked* file = Find(entry->ino);
+        done = file != NULL ? ftruncate(file->fd, entry->before) : -1;
+        break;
+    }
+    }
+    if (done != 0) {
+        fprintf(stderr, "power_cut_fs: could not undo a change of %s: %s\n",
+                entry->path != NULL ? entry->path : "a file", strerror(errno));
+    }
 }
 
 static void Forget(struct tracked* file) {
@@ -160,13 +295,34 @@ static int Shadow(struct tracked* file, off_t first, off_t last) {
     return 0;
 }
 
+// The names model logs a size change; one following another of the same file is one change.
+static void LogResize(const struct stat* st, off_t size) {
+    if (!g_names || size == st->st_size) {
+        return;
+    }
+    if (g_logCount > 0 && g_log[g_logCount - 1].kind == kResized &&
+        g_log[g_logCount - 1].ino == st->st_ino) {
+        return;
+    }
+    struct change* entry = Log(kResized, NULL, NULL);
+    entry->ino = st->st_ino;
+    entry->before = st->st_size;
+}
+
 static int BeforeWrite(int fd, const char* path, off_t offset, size_t size) {
     if (size == 0) {
         return 0;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return -errno;
+    }
     struct tracked* file = Track(fd, path);
     if (file == NULL) {
         return -EIO;
+    }
+    if (offset + (off_t)size > st.st_size) {
+        LogResize(&st, offset + (off_t)size);
     }
     return Shadow(file, offset / PAGE, (offset + (off_t)size - 1) / PAGE);
 }
@@ -180,6 +336,7 @@ static int BeforeTruncate(int fd, const char* path, off_t size) {
     if (file == NULL) {
         return -EIO;
     }
+    LogResize(&st, size);
     const off_t from = size < st.st_size ? size : st.st_size;
     const off_t to = size < st.st_size ? st.st_size : size;
     if (to == from) {
@@ -190,27 +347,38 @@ static int BeforeTruncate(int fd, const char* path, off_t size) {
 
 static uint64_t g_random;
 
-static int Coin(void) {
+static uint64_t Draw(void) {
     g_random ^= g_random << 13;
     g_random ^= g_random >> 7;
     g_random ^= g_random << 17;
-    return (int)(g_random >> 63);
+    return g_random;
 }
 
-// Undoes what the disk would not hold after the restart.
-static void CutFile(struct tracked* file, int some, size_t* dropped, size_t* kept) {
+static int Coin(void) {
+    return (int)(Draw() >> 63);
+}
+
+enum kept { kNone, kSome, kAll };
+
+static int KeepsPage(enum kept pages) {
+    return pages == kAll || (pages == kSome && Coin());
+}
+
+// Undoes what the disk would not hold after the restart. In the names model the file's size
+// is what the log left it; in the data-only model a size change is kept or lost on its own.
+static void CutFile(struct tracked* file, enum kept pages, size_t* dropped, size_t* kept) {
     struct stat st;
     if (fstat(file->fd, &st) != 0 || st.st_nlink == 0) {
         return; // deleted: nothing of it comes back
     }
     const off_t now = st.st_size;
-    off_t size = some && Coin() ? now : file->durableSize;
+    off_t size = g_names || KeepsPage(pages) ? now : file->durableSize;
     unsigned char* keep = calloc(file->pages + 1, 1);
     if (keep == NULL) {
         return;
     }
     for (size_t p = 0; p < file->pages; ++p) {
-        if (file->dirty[p] && some && Coin()) {
+        if (file->dirty[p] && KeepsPage(pages)) {
             keep[p] = 1;
             const off_t start = (off_t)p * PAGE;
             if (start < now) {
@@ -249,6 +417,33 @@ static void CutFile(struct tracked* file, int some, size_t* dropped, size_t* kep
     free(keep);
 }
 
+// Keeps a prefix of the log and undoes the rest, newest first; returns how many it undid.
+static size_t CutNames(enum kept names) {
+    const size_t keep = names == kAll    ? g_logCount
+                        : names == kNone ? 0
+                                         : (size_t)(Draw() % (g_logCount + 1));
+    for (size_t i = g_logCount; i > keep; --i) {
+        Undo(&g_log[i - 1]);
+    }
+    const size_t undone = g_logCount - keep;
+    ForgetChanges(keep);
+    MakeNamesDurable();
+    return undone;
+}
+
+static int ParseKept(const char* text, const char* none, const char* all, enum kept* kept) {
+    if (strcmp(text, none) == 0) {
+        *kept = kNone;
+    } else if (strcmp(text, "some") == 0) {
+        *kept = kSome;
+    } else if (strcmp(text, all) == 0) {
+        *kept = kAll;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
 static int Cut(const char* command, size_t length) {
     char text[128];
     if (length >= sizeof text) {
@@ -257,21 +452,32 @@ static int Cut(const char* command, size_t length) {
     memcpy(text, command, length);
     text[length] = '\0';
     unsigned long long seed = 0;
-    char mode[16] = "";
-    if (sscanf(text, "cut %llu %15s", &seed, mode) != 2 ||
-        (strcmp(mode, "drop") != 0 && strcmp(mode, "some") != 0)) {
+    char pagesText[16] = "";
+    char namesText[16] = "some";
+    enum kept pages;
+    enum kept names;
+    if (sscanf(text, "cut %llu %15s %15s", &seed, pagesText, namesText) < 2 ||
+        !ParseKept(pagesText, "drop", "keep", &pages) ||
+        !ParseKept(namesText, "none", "all", &names)) {
         return -EINVAL;
+    }
+    if (g_frozen) {
+        return (int)length; // the power is off already
     }
     g_frozen = 1;
     g_random = seed * 2654435761u + 0x9E3779B97F4A7C15ull; // never zero
+    // Names first: a size the log undoes is cut with the file's handle, still open.
+    const size_t undone = g_names ? CutNames(names) : 0;
     size_t dropped = 0;
     size_t kept = 0;
     while (g_fileCount > 0) {
-        CutFile(&g_files[g_fileCount - 1], strcmp(mode, "some") == 0, &dropped, &kept);
+        CutFile(&g_files[g_fileCount - 1], pages, &dropped, &kept);
         ForgetIndex(g_fileCount - 1);
     }
-    fprintf(stderr, "power_cut_fs: cut (seed %llu, %s): %zu pages lost, %zu kept\n", seed, mode,
-            dropped, kept);
+    fprintf(stderr,
+            "power_cut_fs: cut (seed %llu, %s %s): %zu pages lost, %zu kept, %zu changes of names "
+            "undone\n",
+            seed, pagesText, g_names ? namesText : "-", dropped, kept, undone);
     return (int)length;
 }
 
@@ -294,6 +500,9 @@ static void* OnInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
 }
 
 static int OnGetattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
+    if (Hidden(path)) {
+        return -ENOENT;
+    }
     if (strcmp(path, CONTROL) == 0) {
         memset(st, 0, sizeof *st);
         st->st_mode = S_IFREG | 0666;
@@ -320,6 +529,9 @@ static int OnReaddir(const char* path, void* buf, fuse_fill_dir_t filler, off_t 
         return -errno;
     }
     for (struct dirent* entry; (entry = readdir(dir)) != NULL;) {
+        if (strcmp(path, "/") == 0 && strcmp(entry->d_name, STASH + 1) == 0) {
+            continue;
+        }
         if (filler(buf, entry->d_name, NULL, 0, 0) != 0) {
             break;
         }
@@ -332,21 +544,75 @@ static int OnMkdir(const char* path, mode_t mode) {
     REFUSE_WHEN_CUT();
     char full[PATH_MAX];
     FullPath(full, path);
-    return mkdir(full, mode) == 0 ? 0 : -errno;
+    if (mkdir(full, mode) != 0) {
+        return -errno;
+    }
+    if (g_names) {
+        Log(kMadeFolder, path, NULL);
+    }
+    return 0;
+}
+
+static int EmptyFolder(const char* full) {
+    DIR* dir = opendir(full);
+    if (dir == NULL) {
+        return 0;
+    }
+    int empty = 1;
+    for (struct dirent* entry; empty && (entry = readdir(dir)) != NULL;) {
+        empty = strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0;
+    }
+    closedir(dir);
+    return empty;
+}
+
+// In the names model a removal moves the file or folder into the stash, so an undo can put
+// it back; it is gone for good once the removal is durable.
+static int Remove(const char* path, int folder) {
+    REFUSE_WHEN_CUT();
+    char full[PATH_MAX];
+    FullPath(full, path);
+    if (!g_names) {
+        return (folder ? rmdir(full) : unlink(full)) == 0 ? 0 : -errno;
+    }
+    struct stat st;
+    if (lstat(full, &st) != 0) {
+        return -errno;
+    }
+    if (folder && !S_ISDIR(st.st_mode)) {
+        return -ENOTDIR;
+    }
+    if (!folder && S_ISDIR(st.st_mode)) {
+        return -EISDIR;
+    }
+    if (folder && !EmptyFolder(full)) {
+        return -ENOTEMPTY;
+    }
+    char stash[64];
+    const int result = Stash(full, stash);
+    if (result == 0) {
+        strcpy(Log(kRemoved, path, NULL)->stash, stash);
+    }
+    return result;
 }
 
 static int OnUnlink(const char* path) {
-    REFUSE_WHEN_CUT();
-    char full[PATH_MAX];
-    FullPath(full, path);
-    return unlink(full) == 0 ? 0 : -errno;
+    return Remove(path, 0);
 }
 
 static int OnRmdir(const char* path) {
-    REFUSE_WHEN_CUT();
-    char full[PATH_MAX];
-    FullPath(full, path);
-    return rmdir(full) == 0 ? 0 : -errno;
+    return Remove(path, 1);
+}
+
+// Why a rename onto an existing `to` would fail, or 0.
+static int ReplaceRefused(const struct stat* from, const struct stat* to, const char* fullTo) {
+    if (S_ISDIR(to->st_mode) && !S_ISDIR(from->st_mode)) {
+        return -EISDIR;
+    }
+    if (!S_ISDIR(to->st_mode) && S_ISDIR(from->st_mode)) {
+        return -ENOTDIR;
+    }
+    return S_ISDIR(to->st_mode) && !EmptyFolder(fullTo) ? -ENOTEMPTY : 0;
 }
 
 static int OnRename(const char* from, const char* to, unsigned int flags) {
@@ -355,10 +621,51 @@ static int OnRename(const char* from, const char* to, unsigned int flags) {
     char fullTo[PATH_MAX];
     FullPath(fullFrom, from);
     FullPath(fullTo, to);
-    const long done = flags == 0
-                          ? rename(fullFrom, fullTo)
-                          : syscall(SYS_renameat2, AT_FDCWD, fullFrom, AT_FDCWD, fullTo, flags);
-    return done == 0 ? 0 : -errno;
+    if (!g_names || (flags & RENAME_EXCHANGE)) {
+        const long done = flags == 0
+                              ? rename(fullFrom, fullTo)
+                              : syscall(SYS_renameat2, AT_FDCWD, fullFrom, AT_FDCWD, fullTo, flags);
+        if (done != 0) {
+            return -errno;
+        }
+        if (g_names) {
+            Log(kRenamed, from, to)->flags = flags;
+        }
+        return 0;
+    }
+    // What the rename replaces goes into the stash first, so an undo can put it back.
+    struct stat fromStat;
+    struct stat toStat;
+    if (lstat(fullFrom, &fromStat) != 0) {
+        return -errno;
+    }
+    char stash[64] = "";
+    if (lstat(fullTo, &toStat) == 0) {
+        if (flags & RENAME_NOREPLACE) {
+            return -EEXIST;
+        }
+        if (fromStat.st_ino == toStat.st_ino) {
+            return 0; // one file: nothing changes
+        }
+        int result = ReplaceRefused(&fromStat, &toStat, fullTo);
+        if (result == 0) {
+            result = Stash(fullTo, stash);
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    if (rename(fullFrom, fullTo) != 0) {
+        const int error = errno;
+        if (stash[0] != '\0') {
+            char where[PATH_MAX];
+            FullPath(where, stash);
+            rename(where, fullTo);
+        }
+        return -error;
+    }
+    strcpy(Log(kRenamed, from, to)->stash, stash);
+    return 0;
 }
 
 static int OnTruncate(const char* path, off_t size, struct fuse_file_info* fi) {
@@ -400,7 +707,18 @@ static int OpenFile(const char* path, mode_t mode, struct fuse_file_info* fi, in
     FullPath(full, path);
     // A truncation on opening is a change like any other: kept aside first.
     const int flags = fi->flags & ~(O_TRUNC | O_APPEND);
-    const int fd = create ? open(full, flags | O_CREAT, mode) : open(full, flags);
+    int fd = -1;
+    if (create && g_names) {
+        // A creation is logged, an open of a file that was there is not.
+        fd = open(full, flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            Log(kCreated, path, NULL);
+        } else if (errno == EEXIST && !(flags & O_EXCL)) {
+            fd = open(full, flags & ~O_CREAT);
+        }
+    } else {
+        fd = create ? open(full, flags | O_CREAT, mode) : open(full, flags);
+    }
     if (fd < 0) {
         return -errno;
     }
@@ -429,8 +747,9 @@ static int OnCreate(const char* path, mode_t mode, struct fuse_file_info* fi) {
 static int OnRead(const char* path, char* buf, size_t size, off_t offset,
                   struct fuse_file_info* fi) {
     if (fi->fh == CONTROL_FH) {
-        // "on" or "cut", then the files with writes since their fsync, one a line.
-        size_t length = 5;
+        // "on" or "cut", the files with writes since their fsync, one a line, and the count
+        // of changes of names not yet durable.
+        size_t length = 5 + 32;
         for (size_t i = 0; i < g_fileCount; ++i) {
             length += strlen(g_files[i].path) + 1;
         }
@@ -442,6 +761,7 @@ static int OnRead(const char* path, char* buf, size_t size, off_t offset,
         for (size_t i = 0; i < g_fileCount; ++i) {
             at += (size_t)sprintf(state + at, "%s\n", g_files[i].path);
         }
+        at += (size_t)sprintf(state + at, "names %zu\n", g_logCount);
         size_t n = 0;
         if ((size_t)offset < at) {
             n = at - (size_t)offset < size ? at - (size_t)offset : size;
@@ -487,6 +807,16 @@ static int OnFsync(const char* path, int datasync, struct fuse_file_info* fi) {
             break;
         }
     }
+    MakeNamesDurable(); // one journal: its commit carries every change before it
+    return 0;
+}
+
+static int OnFsyncdir(const char* path, int datasync, struct fuse_file_info* fi) {
+    (void)path;
+    (void)datasync;
+    (void)fi;
+    REFUSE_WHEN_CUT();
+    MakeNamesDurable();
     return 0;
 }
 
@@ -595,6 +925,7 @@ static const struct fuse_operations kOperations = {
     .flush = OnFlush,
     .release = OnRelease,
     .fsync = OnFsync,
+    .fsyncdir = OnFsyncdir,
     .setxattr = OnSetxattr,
     .getxattr = OnGetxattr,
     .listxattr = OnListxattr,
@@ -605,20 +936,33 @@ static const struct fuse_operations kOperations = {
 };
 
 int main(int argc, char* argv[]) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: %s BACKING MOUNTPOINT [fuse options]\n", argv[0]);
+    int first = 1;
+    if (argc > 1 && strcmp(argv[1], "--names") == 0) {
+        g_names = 1;
+        first = 2;
+    }
+    if (argc < first + 2) {
+        fprintf(stderr, "usage: %s [--names] BACKING MOUNTPOINT [fuse options]\n", argv[0]);
         return 2;
     }
-    if (realpath(argv[1], g_backing) == NULL) {
-        fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], strerror(errno));
+    if (realpath(argv[first], g_backing) == NULL) {
+        fprintf(stderr, "%s: %s: %s\n", argv[0], argv[first], strerror(errno));
         return 2;
+    }
+    if (g_names) {
+        char stash[PATH_MAX];
+        FullPath(stash, STASH);
+        if (mkdir(stash, 0700) != 0 && errno != EEXIST) {
+            fprintf(stderr, "%s: %s: %s\n", argv[0], stash, strerror(errno));
+            return 2;
+        }
     }
     // fuse_main sees the mount point and the options only; one thread keeps the state simple.
     char* args[64];
     int count = 0;
     args[count++] = argv[0];
     args[count++] = "-s";
-    for (int i = 2; i < argc && count < 63; ++i) {
+    for (int i = first + 1; i < argc && count < 63; ++i) {
         args[count++] = argv[i];
     }
     args[count] = NULL;

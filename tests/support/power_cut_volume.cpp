@@ -23,9 +23,56 @@ std::string FileSystemProgram() {
     return path + "tests\\power_cut_fs\\power_cut_fs";
 }
 
+const char* KeptWord(Kept kept, const char* nothing, const char* everything) {
+    return kept == Kept::kNothing ? nothing : kept == Kept::kSome ? "some" : everything;
+}
+
+HANDLE OpenControl(const std::string& volume, DWORD access) {
+    return CreateFileA((volume + "\\.power-cut").c_str(), access, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 } // namespace
 
-PowerCutVolume::PowerCutVolume() {
+std::string CutOrder(uint64_t seed, CutKeeps keeps) {
+    return "cut " + std::to_string(seed) + " " + KeptWord(keeps.pages, "drop", "keep") + " " +
+           KeptWord(keeps.names, "none", "all");
+}
+
+bool CutPowerOf(const std::string& volume, const std::string& order) {
+    const HANDLE control = OpenControl(volume, GENERIC_WRITE);
+    if (control == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool taken =
+        WriteFile(control, order.data(), static_cast<DWORD>(order.size()), &written, nullptr) &&
+        written == order.size();
+    CloseHandle(control);
+    return taken;
+}
+
+bool UnflushedOn(const std::string& volume, const std::string& path) {
+    std::string line = "\n/" + path + "\n";
+    for (char& c : line) {
+        c = c == '\\' ? '/' : c;
+    }
+    // Read to its end: the control file tells no size.
+    const HANDLE control = OpenControl(volume, GENERIC_READ);
+    if (control == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    std::string state;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(control, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        state.append(buffer, got);
+    }
+    CloseHandle(control);
+    return state.find(line) != std::string::npos;
+}
+
+PowerCutVolume::PowerCutVolume(PowerCutModel model) {
     const std::string name = ClaimHostTmpFolder("power");
     m_path = "Z:\\tmp\\" + name + "\\disk";
     m_unixPath = "/tmp/" + name + "/disk";
@@ -36,7 +83,7 @@ PowerCutVolume::PowerCutVolume() {
     if (!FileExists(program)) {
         m_skipReason = "the power-cut file system was not built (fuse3 missing)";
     } else {
-        m_program = HostPath(program);
+        m_program = HostPath(program) + (model == PowerCutModel::kNames ? " --names" : "");
         if (!Mount()) {
             m_skipReason = "cannot mount the power-cut file system here (needs root and /dev/fuse)";
         }
@@ -60,43 +107,6 @@ void PowerCutVolume::Unmount() {
         RunShell("fusermount3 -u '" + m_unixPath + "' || umount -l '" + m_unixPath + "'");
         m_mounted = false;
     }
-}
-
-bool PowerCutVolume::Cut(uint64_t seed, CutKeeps keeps) {
-    const std::string order =
-        "cut " + std::to_string(seed) + (keeps == CutKeeps::kSome ? " some" : " drop");
-    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (control == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const bool taken =
-        WriteFile(control, order.data(), static_cast<DWORD>(order.size()), &written, nullptr) &&
-        written == order.size();
-    CloseHandle(control);
-    return taken;
-}
-
-bool PowerCutVolume::Unflushed(const std::string& path) const {
-    std::string line = "\n/" + path + "\n";
-    for (char& c : line) {
-        c = c == '\\' ? '/' : c;
-    }
-    // Read to its end: the control file tells no size.
-    const HANDLE control = CreateFileA((m_path + "\\.power-cut").c_str(), GENERIC_READ, 0, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (control == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    std::string state;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(control, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        state.append(buffer, got);
-    }
-    CloseHandle(control);
-    return state.find(line) != std::string::npos;
 }
 
 bool PowerCutVolume::Restart() {

@@ -185,6 +185,52 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
     }
 }
 
+// A move carried out before a crash took its mark: the source is gone, the target whole.
+// Whatever the record's count says, the move is done, and only a target of another size is
+// the copy error of a vanished source.
+TEST(TransferOne, MoveWhoseSourceIsGoneAndTargetWholeIsDone) {
+    struct Case {
+        const char* what;
+        size_t size;
+        int32_t transferred; // as the record left it
+        size_t targetSize;
+        bool folderGone; // the source's folder went with it
+        bool done;
+    };
+    const Case cases[] = {
+        {"a count part way", kMiB + 5, 4096, kMiB + 5, false, true},
+        {"no count", kMiB + 5, 0, kMiB + 5, false, true},
+        {"the source's folder gone too", 9000, 4096, 9000, true, true},
+        {"an empty file", 0, 0, 0, false, true},
+        {"a target short of the size", kMiB + 5, 4096, kMiB, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string source = temp / "src\\m.bin";
+        WriteFileOfSize(source, c.size);
+        const std::string target = temp / "dest\\m.bin";
+        WriteFileBytes(target, ReadFileBytes(source).substr(0, c.targetSize));
+        const std::string kept = ReadFileBytes(target);
+        TransferItem item = MakeFileItem(source, "m.bin", temp / "dest", kModeMove);
+        item.transferred = c.transferred;
+        ASSERT_TRUE(DeleteFileA(source.c_str()));
+        if (c.folderGone) {
+            ASSERT_TRUE(RemoveDirectoryA((temp / "src").c_str()));
+        }
+        BOOL cancel = 0;
+        const TransferResult run = TransferOnThread(item, cancel);
+        EXPECT_EQ(run.result, c.done);
+        if (c.done) {
+            ExpectNoReport(run);
+            EXPECT_EQ(item.transferred, item.size);
+        } else {
+            ExpectOneReport(run, Report::kCopyFailed, item);
+        }
+        EXPECT_EQ(ReadFileBytes(target), kept);
+    }
+}
+
 TEST(TransferOne, StopDuringACopyLeavesTheItemForTheNextRun) {
     for (const int32_t mode : {kModeCopy, kModeMove}) {
         SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/support/power_cut_volume.h"
 #include "tests/support/window_test.h"
+#include "tests/ui/main_window_fixture.h"
 #include "transfer/queue/transfer_list.h"
 #include "ui/transfer_dlg.h"
 
@@ -28,18 +30,21 @@ std::string Encode(const ChildOrder& order) {
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
          << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|' << order.nth
-         << '|' << order.helpers;
+         << '|' << order.helpers << '|' << order.cutAtHold << '|' << order.flushedInCopy;
     return text.str();
 }
 
 ChildOrder Decode(const std::string& text) {
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, '|');) {
-        parts.push_back(part);
+    std::vector<std::string> parts(1); // empty fields count, the last ones too
+    for (const char c : text) {
+        if (c == '|') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
     }
     ChildOrder order;
-    if (parts.size() != 9) {
+    if (parts.size() != 11) {
         ADD_FAILURE() << "a child order of " << parts.size() << " parts";
         return order;
     }
@@ -52,6 +57,8 @@ ChildOrder Decode(const std::string& text) {
     order.place = static_cast<test_hooks::Place>(std::stoi(parts[6]));
     order.nth = std::stoi(parts[7]);
     order.helpers = std::stoi(parts[8]);
+    order.cutAtHold = parts[9];
+    order.flushedInCopy = parts[10];
     return order;
 }
 
@@ -61,8 +68,27 @@ std::string Variable(const char* name) {
     return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
 }
 
+// The pairs of "A<tab>B;C<tab>D".
+std::vector<std::pair<std::string, std::string>> Pairs(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ';');) {
+        const size_t tab = item.find('\t');
+        pairs.emplace_back(item.substr(0, tab),
+                           tab == std::string::npos ? "" : item.substr(tab + 1));
+    }
+    return pairs;
+}
+
+std::string g_cutAtHold; // the order's, set before any hook can hold
+
 // Tells the parent and waits for the end it brings. Bounded: a child the parent forgot fails.
 [[noreturn]] void Hold() {
+    for (const auto& [volume, order] : Pairs(g_cutAtHold)) {
+        if (!CutPowerOf(volume, order)) {
+            ADD_FAILURE() << "the power of " << volume << " could not be cut";
+        }
+    }
     const EventHandle ready(
         OpenEventA(EVENT_MODIFY_STATE, FALSE, Variable(kReadyVariable).c_str()));
     SetEvent(ready.Get());
@@ -102,8 +128,9 @@ private:
 // out (reported once the journal has recorded them).
 class ChildReporter : public TransferReporter {
 public:
-    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld)
-        : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld) {}
+    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld, std::string flushedInCopy)
+        : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld),
+          m_flushedInCopy(std::move(flushedInCopy)) {}
     void CopyFailed(const TransferItem&) override {}
     void DiskSpaceShort(const TransferItem&) override {}
     void CarriedOut(const TransferItem& item) override {
@@ -116,6 +143,12 @@ public:
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
             m_starts->CopyHeld();
             Sleep(2 * kPatientMs); // held until the kill
+        }
+        if (!m_flushedInCopy.empty() && transferred > 0 && transferred < item.size) {
+            // The count the run wrote before this call reaches the disk with the file's flush.
+            const auto [volume, path] = Pairs(m_flushedInCopy).front();
+            EXPECT_TRUE(WaitUntil([&] { return !UnflushedOn(volume, path); })) << path;
+            m_flushedInCopy.clear();
         }
         if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
             return;
@@ -131,6 +164,7 @@ private:
     bool m_holdInCopy;
     StartsHeld* m_starts;
     int m_firstHeld;
+    std::string m_flushedInCopy; // worker only
 };
 
 struct WindowSearch {
@@ -217,6 +251,7 @@ bool IsChild() {
 
 void RunChildOrder() {
     const ChildOrder order = Decode(Variable(kOrderVariable));
+    g_cutAtHold = order.cutAtHold;
     std::atomic<int> reached{0};
     std::unique_ptr<ScopedTestHook> hook;
     CTransferDlg* dialog = nullptr;
@@ -232,6 +267,16 @@ void RunChildOrder() {
             }
             return false;
         });
+    } else if (order.steps == Steps::kDropRunAndStop) {
+        // Stop pressed as the window's user would, and taken before the worker goes on.
+        hook = std::make_unique<ScopedTestHook>(order.place, [&] {
+            if (++reached == order.nth) {
+                PostMessageA(dialog->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_EXECUTE, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog->m_hWnd, IDC_EXECUTE)));
+                EXPECT_TRUE(WaitUntil([&] { return !dialog->m_run.IsRunning(); }));
+            }
+            return false;
+        });
     } else if (order.hold == HoldAt::kPlace) {
         hook = std::make_unique<ScopedTestHook>(order.place, [&] {
             if (++reached == order.nth) {
@@ -244,7 +289,8 @@ void RunChildOrder() {
     if (order.hold == HoldAt::kCopiesAtStart) {
         starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth);
     }
-    ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth);
+    ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth,
+                           order.flushedInCopy);
     DialogThread thread([&] {
         dialog = new CTransferDlg(nullptr, &reporter);
         return dialog;
@@ -290,12 +336,35 @@ void RunChildOrder() {
         SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
         break;
     case Steps::kDropAndRun:
+    case Steps::kDropRunAndStop:
         thread.RunOnThread([&] { dialog->m_run.SetHelpers(order.helpers); });
         ClickButton(window, IDC_EXECUTE);
+        break;
+    case Steps::kDropRunAndClose:
+        ClickButton(window, IDC_EXECUTE);
+        if (!PressOk(FindMessageBox(ui_testing::kEndCaption))) {
+            ADD_FAILURE() << "the run did not end";
+            ExitProcess(3);
+        }
+        thread.Sync();
+        PostClose(window);
         break;
     case Steps::kDropAndClose:
         PostClose(window);
         break;
+    }
+    // The save may wait for the worker handling messages, past the sync below: "after the
+    // close" is once the window has ended.
+    const bool closes =
+        order.steps == Steps::kDropAndClose || order.steps == Steps::kDropRunAndClose;
+    if (closes && order.hold == HoldAt::kAfterSteps && !thread.WaitForEnd()) {
+        ADD_FAILURE() << "the window did not close";
+        ExitProcess(3);
+    }
+    if (order.steps == Steps::kDropRunAndStop &&
+        !WaitUntil([&] { return reached.load() >= order.nth && !dialog->m_run.WorkerActive(); })) {
+        ADD_FAILURE() << "the stopped run did not end";
+        ExitProcess(3);
     }
     thread.Sync();
     if (order.hold == HoldAt::kAfterSteps) {

@@ -16,12 +16,15 @@ namespace crash_testing {
 
 // What the child does in its window before it is held.
 enum class Steps {
-    kDrop,          // drops the files
-    kDropAndDelete, // drops them, then Delete on row 1
-    kDropAndRun,    // drops them, then Execute
-    kDropAndClose,  // drops them, then closes the window
-    kLongDrop,      // drops the folder "tree" of the files' folder; held at its nth entry
-                    // once init.dat holds every item taken in by then
+    kDrop,            // drops the files
+    kDropAndDelete,   // drops them, then Delete on row 1
+    kDropAndRun,      // drops them, then Execute
+    kDropAndClose,    // drops them, then closes the window
+    kDropRunAndClose, // drops them, runs them to the end, then closes the window
+    kDropRunAndStop,  // drops them, then Execute, and Stop when the place is reached the nth
+                      // time; held once the run has ended
+    kLongDrop,        // drops the folder "tree" of the files' folder; held at its nth entry
+                      // once init.dat holds every item taken in by then
 };
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
@@ -42,6 +45,13 @@ struct ChildOrder {
     // Helpers copying small files ahead of the worker. None by default: most instants are one
     // item's step, which a copy ahead would pass.
     int helpers = 0;
+    // Power cuts the child makes itself where it is held, before it tells the parent, so
+    // nothing it does after the instant reaches the disk: "VOLUME<tab>ORDER" lines joined by ';'
+    // (tests/support/power_cut_volume.h).
+    std::string cutAtHold;
+    // "VOLUME<tab>PATH": the first time a copy has written part of its file, the child waits
+    // there until the file at PATH on the power-cut volume VOLUME has nothing unflushed.
+    std::string flushedInCopy;
 };
 
 // The name of file i of an order.

@@ -59,6 +59,23 @@ bool FreeSpaceCheckPasses(const TransferItem& item, const char* target, RunConte
            FreeSpaceSuffices(available.QuadPart, ExistingLength(target), item.size);
 }
 
+// A move carried out whose finished mark a crash or a power cut lost, its record perhaps left
+// with the count of a copy across volumes: the source is gone and the target holds the
+// record's size (its low 32 bits, as the record keeps them).
+bool MovedBefore(const TransferItem& item, const char* target) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (wide_file::GetAttributes(item.source, data)) {
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return false; // perhaps only out of reach for a moment
+    }
+    return wide_file::GetAttributes(target, data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           data.nFileSizeLow == static_cast<uint32_t>(item.size);
+}
+
 bool Terminated(const char* field, size_t width) {
     return strnlen(field, width) < width;
 }
@@ -262,6 +279,11 @@ TransferOutcome CarryOutItem(TransferItem& item, RunContext& run) {
         folder.Proven();
         StoreTransferred(item, item.size);
         test_hooks::Reach(test_hooks::Place::kMoveRenamed);
+        run.reporter.CarriedOut(item);
+        return TransferOutcome::kCarriedOut;
+    }
+    if (MovedBefore(item, target)) {
+        StoreTransferred(item, item.size); // whatever its count said
         run.reporter.CarriedOut(item);
         return TransferOutcome::kCarriedOut;
     }
