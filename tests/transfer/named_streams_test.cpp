@@ -17,6 +17,7 @@
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy/copy_file.h"
 #include "transfer/copy/named_streams.h"
+#include "transfer/run/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;
@@ -224,6 +225,38 @@ TEST(NamedStreams, AStreamNotCarriedFailsTheCopyAndTheNextAttemptCarriesIt) {
         EXPECT_EQ(reported, std::vector<LONGLONG>{16}); // taken up at its end
         EXPECT_EQ(ReadFileBytes(temp / "copy.exe:Zone.Identifier"), kMark);
         EXPECT_EQ(ReadFileBytes(temp / "copy.exe:thumb"), thumb);
+    }
+}
+
+// Through the run's step: the copy error, the item unfinished and a moved source kept; the next
+// run finishes it with its streams.
+TEST(NamedStreams, AStreamNotCarriedIsTheCopyErrorAndTheNextRunFinishesTheItem) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(mode == kModeCopy ? "copy" : "move");
+        const StandInStreams standIn;
+        TempFolder temp;
+        std::string thumb;
+        WriteDownload(temp / "setup.exe", thumb);
+        // In move mode an earlier target makes the rename fail, so the file is copied.
+        WriteFileBytes(temp / "dest\\setup.exe", "earlier");
+        TransferItem item = MakeFileItem(temp / "setup.exe", "setup.exe", temp / "dest", mode);
+        BOOL cancel = 0;
+        g_standIn.fault = Fault::kTargetStreamWrite;
+        const TransferResult failed = TransferOnThread(item, cancel);
+        EXPECT_FALSE(failed.result);
+        ASSERT_EQ(failed.reports.size(), 1u);
+        EXPECT_EQ(failed.reports[0].what, Report::kCopyFailed);
+        EXPECT_NE(item.transferred, item.size) << "would pass for finished";
+        EXPECT_EQ(ReadFileBytes(temp / "setup.exe"), "MZ program bytes");
+
+        g_standIn.fault = Fault::kNone;
+        const TransferResult again = TransferOnThread(item, cancel);
+        EXPECT_TRUE(again.result);
+        EXPECT_TRUE(again.reports.empty());
+        EXPECT_EQ(item.transferred, item.size);
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\setup.exe:Zone.Identifier"), kMark);
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\setup.exe:thumb"), thumb);
+        EXPECT_EQ(FileExists(temp / "setup.exe"), mode == kModeCopy);
     }
 }
 
