@@ -3,8 +3,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/mbcs_path.h"
 #include "framework/system_path.h"
 
 namespace {
@@ -23,10 +25,36 @@ HANDLE SystemOpen(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DW
 }
 
 // A volume that cannot tell its flags is taken for one without streams, as FAT is.
-bool KeepsStreams(const StreamCalls& calls, HANDLE file) {
+bool VolumeKeepsStreams(const StreamCalls& calls, HANDLE file) {
     DWORD flags = 0;
     return calls.volumeFlags(file, &flags) && (flags & FILE_NAMED_STREAMS) != 0;
 }
+
+// Whether the volume of an open file keeps streams, asked once for the files of one folder in
+// a row on each thread, one answer for sources and one for targets: under some hosts the
+// question costs as much as copying a small file, and a run copies folder after folder. All
+// files of a folder are on its volume.
+class FolderVolume {
+public:
+    bool KeepsStreams(const StreamCalls& calls, HANDLE file, const char* name) {
+        const size_t slash = mbcs::LastBackslash(name);
+        const std::string_view folder(name, slash == mbcs::npos ? 0 : slash);
+        if (m_asked != calls.volumeFlags || m_folder.empty() || m_folder != folder) {
+            m_keeps = VolumeKeepsStreams(calls, file);
+            m_asked = calls.volumeFlags;
+            m_folder.assign(folder);
+        }
+        return m_keeps;
+    }
+
+private:
+    std::string m_folder;
+    BOOL (*m_asked)(HANDLE, DWORD*) = nullptr;
+    bool m_keeps = false;
+};
+
+thread_local FolderVolume t_sourceVolume;
+thread_local FolderVolume t_targetVolume;
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
     // Stream names compare as the file system compares file names.
@@ -118,7 +146,7 @@ DWORD Carry(const StreamCalls& calls, HANDLE source, const char* sourceName, HAN
             const char* targetName, bool replaced) {
     std::wstring sourcePath, targetPath;
     std::vector<std::wstring> names;
-    if (KeepsStreams(calls, source)) {
+    if (t_sourceVolume.KeepsStreams(calls, source, sourceName)) {
         if (!ToSystemPath(sourceName, sourcePath)) {
             return ERROR_INVALID_NAME;
         }
@@ -129,7 +157,7 @@ DWORD Carry(const StreamCalls& calls, HANDLE source, const char* sourceName, HAN
     if (names.empty() && !replaced) {
         return ERROR_SUCCESS;
     }
-    if (!KeepsStreams(calls, target)) {
+    if (!t_targetVolume.KeepsStreams(calls, target, targetName)) {
         return ERROR_SUCCESS; // the streams are dropped, as the system's copy drops them there
     }
     if (!ToSystemPath(targetName, targetPath)) {
