@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,9 @@ TEST(NamedStreams, AResumedOrReplacingCopyEndsWithTheSourcesStreams) {
     WriteFileOfSize(temp / "big.iso", 3 * (1 << 20) + 5);
     WriteFileBytes(temp / "big.iso:Zone.Identifier", kMark);
     WriteFileBytes(temp / "copy.iso", "an older copy");
-    WriteFileBytes(temp / "copy.iso:Zone.Identifier", "[ZoneTransfer]\r\nZoneId=0\r\n");
+    // An older, longer mark: the new one must not keep its tail.
+    WriteFileBytes(temp / "copy.iso:Zone.Identifier",
+                   std::string(kMark) + "ReferrerUrl=https://example.com/downloads/\r\n");
     WriteFileBytes(temp / "copy.iso:old", "a stream the source lacks");
 
     BOOL cancel = 0;
@@ -301,29 +304,29 @@ TEST(NamedStreams, AResumedOrReplacingCopyEndsWithTheSourcesStreams) {
     EXPECT_FALSE(FileExists(temp / "copy.iso:old"));
 }
 
-TEST(NamedStreams, WithoutTheSystemsStreamSearchTheCopyIsPlain) {
-    const StandInStreams standIn;
-    NamedStreamCalls().findFirst = nullptr; // before Vista
-    NamedStreamCalls().findNext = nullptr;
-    TempFolder temp;
-    std::string thumb;
-    WriteDownload(temp / "setup.exe", thumb);
-    ASSERT_TRUE(Copy(temp / "setup.exe", temp / "copy.exe"));
-    EXPECT_EQ(ReadFileBytes(temp / "copy.exe"), "MZ program bytes");
-    EXPECT_FALSE(FileExists(temp / "copy.exe:Zone.Identifier"));
-    EXPECT_EQ(g_standIn.volumeAsked, 0);
-}
-
-// The system's own calls, as Wine answers them: no volume keeps streams, and the file Wine made
-// of "setup.exe:Zone.Identifier" is no stream of setup.exe, so nothing follows the data.
-TEST(NamedStreams, UnderWineNoVolumeKeepsStreamsAndTheCopyIsPlain) {
-    TempFolder temp;
-    std::string thumb;
-    WriteDownload(temp / "setup.exe", thumb);
-    ASSERT_TRUE(Copy(temp / "setup.exe", temp / "copy.exe"));
-    EXPECT_EQ(ReadFileBytes(temp / "copy.exe"), "MZ program bytes");
-    EXPECT_FALSE(FileExists(temp / "copy.exe:Zone.Identifier"));
-    EXPECT_NE(SystemStreamCalls().findFirst, nullptr); // Wine has the search, Vista's calls
+// The data alone, and nothing asked of the volume, where the system has no stream search
+// (before Vista: stood in for by a table without it); and with the system's own calls as Wine
+// answers them: no volume keeps streams, and the file Wine made of "setup.exe:Zone.Identifier"
+// is no stream of setup.exe.
+TEST(NamedStreams, WithoutAStreamSearchOrUnderWineTheCopyIsPlain) {
+    for (const bool beforeVista : {true, false}) {
+        SCOPED_TRACE(beforeVista ? "no stream search" : "Wine's own calls");
+        std::unique_ptr<StandInStreams> standIn;
+        if (beforeVista) {
+            standIn = std::make_unique<StandInStreams>();
+            NamedStreamCalls().findFirst = nullptr;
+            NamedStreamCalls().findNext = nullptr;
+        } else {
+            EXPECT_NE(SystemStreamCalls().findFirst, nullptr); // Wine has Vista's calls
+        }
+        TempFolder temp;
+        std::string thumb;
+        WriteDownload(temp / "setup.exe", thumb);
+        ASSERT_TRUE(Copy(temp / "setup.exe", temp / "copy.exe"));
+        EXPECT_EQ(ReadFileBytes(temp / "copy.exe"), "MZ program bytes");
+        EXPECT_FALSE(FileExists(temp / "copy.exe:Zone.Identifier"));
+        EXPECT_EQ(g_standIn.volumeAsked, 0);
+    }
 }
 
 } // namespace

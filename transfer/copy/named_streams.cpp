@@ -115,7 +115,9 @@ DWORD CarryStream(const StreamCalls& calls, const std::wstring& from, const std:
     if (!source) {
         return ::GetLastError();
     }
-    Stream target = Opened(calls.open(to.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    // Opened, not created anew: the system refuses to create a stream of a hidden or system
+    // file over an earlier one. Cut at the end of what was written.
+    Stream target = Opened(calls.open(to.c_str(), GENERIC_WRITE, 0, OPEN_ALWAYS, 0));
     if (!target) {
         return ::GetLastError();
     }
@@ -135,7 +137,7 @@ DWORD CarryStream(const StreamCalls& calls, const std::wstring& from, const std:
             return ERROR_DISK_FULL;
         }
     }
-    if (!::CloseHandle(target.release())) {
+    if (!::SetEndOfFile(target.get()) || !::CloseHandle(target.release())) {
         return ::GetLastError();
     }
     return ERROR_SUCCESS;
