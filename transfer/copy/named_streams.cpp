@@ -1,9 +1,11 @@
 #include "transfer/copy/named_streams.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "framework/mbcs_path.h"
@@ -33,28 +35,34 @@ bool VolumeKeepsStreams(const StreamCalls& calls, HANDLE file) {
 // Whether the volume of an open file keeps streams, asked once for the files of one folder in
 // a row on each thread, one answer for sources and one for targets: under some hosts the
 // question costs as much as copying a small file, and a run copies folder after folder. All
-// files of a folder are on its volume.
+// files of a folder are on its volume. Kept in plain storage, so a thread's end runs no code of
+// ours; a folder too long for it is asked about every time.
 class FolderVolume {
 public:
     bool KeepsStreams(const StreamCalls& calls, HANDLE file, const char* name) {
         const size_t slash = mbcs::LastBackslash(name);
         const std::string_view folder(name, slash == mbcs::npos ? 0 : slash);
-        if (m_asked != calls.volumeFlags || m_folder.empty() || m_folder != folder) {
-            m_keeps = VolumeKeepsStreams(calls, file);
-            m_asked = calls.volumeFlags;
-            m_folder.assign(folder);
+        if (m_asked == calls.volumeFlags && m_length > 0 &&
+            std::string_view(m_folder, m_length) == folder) {
+            return m_keeps;
         }
+        m_keeps = VolumeKeepsStreams(calls, file);
+        m_asked = calls.volumeFlags;
+        m_length = folder.size() < sizeof m_folder ? folder.size() : 0;
+        memcpy(m_folder, folder.data(), m_length);
         return m_keeps;
     }
 
 private:
-    std::string m_folder;
-    BOOL (*m_asked)(HANDLE, DWORD*) = nullptr;
-    bool m_keeps = false;
+    char m_folder[2048];
+    size_t m_length;
+    BOOL (*m_asked)(HANDLE, DWORD*);
+    bool m_keeps;
 };
+static_assert(std::is_trivially_destructible_v<FolderVolume>);
 
-thread_local FolderVolume t_sourceVolume;
-thread_local FolderVolume t_targetVolume;
+thread_local FolderVolume t_sourceVolume{};
+thread_local FolderVolume t_targetVolume{};
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
     // Stream names compare as the file system compares file names.
