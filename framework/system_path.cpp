@@ -5,6 +5,7 @@
 
 #include "framework/ansi_name.h"
 #include "framework/win32.h"
+#include "framework/wow64_redirection.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool ToSystemPath(const char* path, std::wstring& wide) {
         return false;
     }
     Root root = RootOf(exact);
+    const bool qualified = root != Root::kNone;
     if (root == Root::kNone) {
         std::wstring full;
         if (!FullPath(exact, full)) {
@@ -84,6 +86,11 @@ bool ToSystemPath(const char* path, std::wstring& wide) {
         wide.reserve(kPrefixLength + exact.size());
         wide = kPrefix;
         AppendCollapsed(wide, exact, 0);
+        // A path the program was given in full names the System32 the user sees; one resolved
+        // against the current folder (init.dat) stays where the system has always put it.
+        if (qualified) {
+            NameRealSystemFolder(wide);
+        }
         return true;
     case Root::kShare:
         wide.reserve(kPrefixLength + 4 + exact.size());

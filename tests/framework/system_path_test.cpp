@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/system_path.h"
+#include "framework/wow64_redirection.h"
 #include "tests/support/window_test.h"
 
 using namespace testing_support;
@@ -100,4 +101,54 @@ TEST(SystemPath, TypedFoldersAreResolvedAsTheSystemResolvesThem) {
         EXPECT_EQ(ResolveTypedPath(c.typed.c_str(), resolved), !c.expected.empty());
         EXPECT_EQ(resolved, c.expected);
     }
+}
+
+// A 32-bit program on 64-bit Windows reaches the real System32 as Sysnative while its calls
+// are redirected, and as System32 on a thread that has turned the redirection off; a 32-bit
+// Windows has one System32. A path resolved against the current folder is left to the system.
+TEST(SystemPath, System32IsTheRealOneWhateverTheThreadsRedirection) {
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    wchar_t folder[MAX_PATH];
+    ASSERT_GT(GetSystemWindowsDirectoryW(folder, MAX_PATH), 3u);
+    const std::wstring windows = L"\\\\?\\" + std::wstring(folder);
+    const std::string ansiWindows = Narrow(folder);
+    const std::wstring redirected = wow64 ? L"\\Sysnative" : L"\\System32";
+    struct Case {
+        std::string path;
+        std::wstring on;  // with the redirection on
+        std::wstring off; // with it off
+    };
+    const Case cases[] = {
+        {ansiWindows + "\\System32\\drivers\\etc\\hosts",
+         windows + redirected + L"\\drivers\\etc\\hosts",
+         windows + L"\\System32\\drivers\\etc\\hosts"},
+        {ansiWindows + "\\SYSTEM32", windows + (wow64 ? L"\\Sysnative" : L"\\SYSTEM32"),
+         windows + L"\\SYSTEM32"},
+        {ansiWindows + "\\Sysnative\\a.exe", windows + L"\\Sysnative\\a.exe",
+         windows + (wow64 ? L"\\System32" : L"\\Sysnative") + L"\\a.exe"},
+        {ansiWindows + "\\System32x\\a.exe", windows + L"\\System32x\\a.exe",
+         windows + L"\\System32x\\a.exe"},
+        {ansiWindows + "\\SysWOW64\\a.exe", windows + L"\\SysWOW64\\a.exe",
+         windows + L"\\SysWOW64\\a.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::wstring wide;
+        ASSERT_TRUE(ToSystemPath(c.path.c_str(), wide));
+        EXPECT_EQ(wide, c.on);
+        const Wow64RedirectionOff off;
+        ASSERT_TRUE(ToSystemPath(c.path.c_str(), wide));
+        EXPECT_EQ(wide, c.off);
+        const Wow64RedirectionOn shown; // a box shown on such a thread
+        ASSERT_TRUE(ToSystemPath(c.path.c_str(), wide));
+        EXPECT_EQ(wide, c.on);
+    }
+
+    const std::wstring saved = CurrentFolder();
+    ASSERT_TRUE(SetCurrentDirectoryW((std::wstring(folder) + L"\\System32").c_str()));
+    std::wstring wide;
+    EXPECT_TRUE(ToSystemPath("init.dat", wide));
+    SetCurrentDirectoryW(saved.c_str());
+    EXPECT_EQ(wide, windows + L"\\System32\\init.dat");
 }

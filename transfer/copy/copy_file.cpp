@@ -13,6 +13,7 @@
 #include "framework/wide_file.h"
 #include "transfer/copy/chunk_reader.h"
 #include "transfer/copy/copy_resume.h"
+#include "transfer/copy/named_streams.h"
 #include "transfer/copy/volume_kind.h"
 
 namespace {
@@ -218,7 +219,8 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
         return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
     }
     ULONGLONG done = 0;
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const bool replaced = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (replaced) {
         const DWORD error = TakeExistingTarget(source.Get(), sourceBasic, sourceLength,
                                                target.Get(), newName, restartable, done);
         if (error != ERROR_SUCCESS) {
@@ -272,6 +274,15 @@ DWORD Copy(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LPVOID d
     }
     if (next == Progress::Next::kStop) {
         return stopped(ERROR_REQUEST_ABORTED);
+    }
+
+    // The named streams follow the main data, before the times: writing a stream is a write
+    // to the file. A stream that is not carried fails the copy with every byte of the main
+    // data kept as a stopped copy keeps it, so the next attempt carries the streams alone.
+    if (const DWORD error =
+            CarryNamedStreams(source.Get(), existing, target.Get(), newName, replaced);
+        error != ERROR_SUCCESS) {
+        return stopped(error);
     }
 
     // Times and attributes are a courtesy; the data is what must not fail silently. The access

@@ -18,7 +18,8 @@ enum class CopyDurability {
 // replacing an existing target unless COPY_FILE_FAIL_IF_EXISTS is given. The progress routine
 // gets stream byte counts; `cancel` is read between chunks and a stop fails with
 // ERROR_REQUEST_ABORTED (after the last chunk it comes too late: the copy finishes).
-// Attributes and the last-write time are carried over.
+// Attributes, the last-write time and the named streams (transfer/copy/named_streams.h) are
+// carried over.
 // A failure or a stop leaves the partial target in place (PROGRESS_CANCEL deletes it). With
 // COPY_FILE_RESTARTABLE the partial target is flushed and stamped, and a later call with the
 // same source and target goes on where it stopped when the target is provably the unchanged
