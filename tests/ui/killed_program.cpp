@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/support/transfer_run_probe.h"
 #include "tests/support/window_test.h"
 #include "transfer/queue/transfer_list.h"
 #include "ui/transfer_dlg.h"
@@ -101,15 +102,15 @@ class ChildReporter : public TransferReporter {
 public:
     ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld)
         : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld) {}
-    void CopyFailed(const TransferItem&) override {}
-    void DiskSpaceShort(const TransferItem&) override {}
-    void CopyProgressed(const TransferItem& item) override {
-        const int32_t transferred = LoadTransferred(item);
+    void CopyFailed(const QueuedItem&) override {}
+    void DiskSpaceShort(const QueuedItem&) override {}
+    void CopyProgressed(const QueuedItem& item) override {
+        const int32_t transferred = item.Transferred();
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
             m_starts->CopyHeld();
             Sleep(2 * kPatientMs); // held until the kill
         }
-        if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
+        if (!m_holdInCopy || transferred <= 0 || transferred >= item.Size()) {
             return;
         }
         WriteFileBytes(kHeldFile, std::to_string(transferred));
@@ -118,7 +119,7 @@ public:
 
 private:
     // i of the name FileName(i) gives.
-    static int Index(const TransferItem& item) { return atoi(item.name + 1); }
+    static int Index(const QueuedItem& item) { return atoi(item.Name() + 1); }
 
     bool m_holdInCopy;
     StartsHeld* m_starts;
@@ -286,7 +287,7 @@ void RunChildOrder() {
         SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
         break;
     case Steps::kDropAndRun:
-        thread.RunOnThread([&] { dialog->m_run.SetHelpers(order.helpers); });
+        thread.RunOnThread([&] { TransferRunProbe::SetHelpers(dialog->m_run, order.helpers); });
         ClickButton(window, IDC_EXECUTE);
         break;
     case Steps::kDropAndClose:
