@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/record_count.h"
 #include "transfer/copy/transfer_one.h"
 #include "transfer/queue/transfer_item.h"
-#include "transfer/queue/transfer_list.h"
 
 namespace testing_support {
 

@@ -14,6 +14,7 @@
 #include "framework/win32.h"
 #include "tests/support/item_builder.h"
 #include "tests/support/patience.h"
+#include "tests/support/record_count.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "transfer/copy/known_folders.h"

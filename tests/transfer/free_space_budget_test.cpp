@@ -6,12 +6,12 @@
 
 #include "framework/wide_file.h"
 #include "tests/support/item_builder.h"
+#include "tests/support/record_copy.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy/free_space_budget.h"
 #include "transfer/copy/known_folders.h"
-#include "tests/support/record_copy.h"
 #include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;

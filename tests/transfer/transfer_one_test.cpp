@@ -170,6 +170,8 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
             } else {
                 EXPECT_FALSE(run.result);
                 ExpectOneReport(run, Report::kCopyFailed, item);
+                EXPECT_NE(run.outcome.error, static_cast<DWORD>(ERROR_SUCCESS))
+                    << "the outcome names no system error";
             }
             if (c.fault != kVanished) {
                 EXPECT_EQ(ReadFileBytes(source), contents);

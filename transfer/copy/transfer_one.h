@@ -1,6 +1,11 @@
+// transfer/copy owns one file's copy on the file system: TransferOne and what it answers, the
+// copy with its progress and cancel flag, its resumption, waits for held files, the free-space
+// count, the chain of target folders and the target's path. It may call only the framework; it
+// knows neither the queue nor the run, and shows nothing.
+//
 // TransferOne: carries out one file's copy, or its move by rename or by copy and delete, with
-// the free-space check, and answers what happened. It shows nothing: whoever called it turns
-// the outcome into what the user sees. Runs on the thread carrying the file out.
+// the free-space check, and answers what happened. Whoever called it turns the outcome into
+// what the user sees. Runs on the thread carrying the file out.
 #pragma once
 
 #include <atomic>

@@ -63,7 +63,8 @@ CopyOutcome CarryOutQueued(QueuedItem& entry, OneCopyContext& context, TransferR
     const OneCopy copy{entry.Source(), entry.Destination(), entry.Name(),
                        entry.Size(),   entry.Transferred(), entry.Mode() == kModeMove};
     ItemSteps steps(entry, reporter, journal);
-    const CopyOutcome outcome = TransferOne(copy, context, steps); // entry held by the caller
+    // The caller keeps a reference to the entry meanwhile, so its texts last.
+    const CopyOutcome outcome = TransferOne(copy, context, steps);
     if (outcome.end != CopyEnd::kDone) {
         entry.carriedOut.store(false); // a move whose source stayed was carried out first
         if (journal != nullptr) {
