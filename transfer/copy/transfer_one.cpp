@@ -226,8 +226,8 @@ CopyOutcome CopyInHand::CopyAndMaybeDelete(const char* target, TargetFolder& fol
             return Ended(CopyEnd::kStopped);
         }
         if (error == ERROR_FILE_TOO_LARGE) {
-            return Ended(CopyEnd::kFailed, CopyFault::kTooBigForVolume,
-                         error); // before its first byte
+            // Refused before its first byte: FAT holds no file of 4 GiB.
+            return Ended(CopyEnd::kFailed, CopyFault::kTooBigForVolume, error);
         }
         if (error == ERROR_NOT_ENOUGH_MEMORY) {
             throw std::bad_alloc(); // the copy's buffers did not fit: a shortage, not a failed copy
