@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "framework/win32.h"
+#include "tests/support/record_copy.h"
+#include "tests/support/transfer_run_probe.h"
 #include "transfer/copy/copy_file.h"
-#include "transfer/run/free_space_budget.h"
+#include "transfer/copy/free_space_budget.h"
+#include "transfer/copy/transfer_one.h"
 #include "transfer/queue/transfer_item.h"
-#include "transfer/run/transfer_one.h"
 #include "transfer/run/transfer_run.h"
 
 namespace {
@@ -37,9 +39,14 @@ namespace {
 // Failures are counted from the results; no box may hold the figures up.
 class SilentReporter : public TransferReporter {
 public:
-    void CopyFailed(const TransferItem&) override {}
-    void DiskSpaceShort(const TransferItem&) override {}
+    void CopyFailed(const QueuedItem&) override {}
+    void DiskSpaceShort(const QueuedItem&) override {}
 };
+
+// TransferOne for one item, as a run's worker takes it; false when the run would end.
+bool CarryOut(TransferItem& item, OneCopyContext& context) {
+    return testing_support::GoesOn(testing_support::CopyRecord(item, context));
+}
 
 struct File {
     std::string source;
@@ -152,10 +159,9 @@ int CopyOnThreads(std::vector<TransferItem>& items, int threads) {
         pool.emplace_back([&] {
             BOOL cancel = 0;
             KnownFolders known;
-            SilentReporter reporter;
-            RunContext run{cancel, known, reporter};
+            OneCopyContext context{cancel, known};
             for (size_t i = next++; i < items.size(); i = next++) {
-                if (!TransferOne(items[i], run)) {
+                if (!CarryOut(items[i], context)) {
                     ++failures;
                 }
             }
@@ -185,7 +191,7 @@ int RunQueue(const std::vector<TransferItem>& items, int helpers) {
     TransferRun run(queue, reporter, observer);
     run.SetIdle();
     if (helpers >= 0) {
-        run.SetHelpers(helpers);
+        TransferRunProbe::SetHelpers(run, helpers);
     }
     run.ExecutePressed();
     run.WaitForWorker();
@@ -246,14 +252,13 @@ int main(int argc, char** argv) {
         BOOL cancel = 0;
         KnownFolders known; // as a run starts
         FreeSpaceBudget space;
-        SilentReporter reporter;
-        RunContext run{cancel, known, reporter, &space};
+        OneCopyContext context{cancel, known, &space};
         const double start = Now();
         if (threads > 1) {
             failures = CopyOnThreads(items, threads);
         } else {
             for (TransferItem& item : items) {
-                if (!TransferOne(item, run)) {
+                if (!CarryOut(item, context)) {
                     ++failures;
                 }
             }

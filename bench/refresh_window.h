@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/record_count.h"
 #include "tests/support/transfer_run_probe.h"
 #include "ui/transfer_dlg.h"
 

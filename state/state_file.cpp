@@ -162,7 +162,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
 
         // Zeros to begin with: each record is then written over the one before it in its slot.
         std::vector<TransferItem> batch(kBatchRecords);
-        std::vector<HeldLengths> held(kBatchRecords);
+        std::vector<RecordLengths> held(kBatchRecords);
         int32_t written = 0;
         const int count = items.Count();
         for (int first = 0; first < count; first += static_cast<int>(kBatchRecords)) {

@@ -1,18 +1,18 @@
-// MessageBoxReporter: the program's answer to the engine's errors, a message box each, shown
-// by the worker thread that met the error.
+// MessageBoxReporter: the program's answer to what a run's items came to, a message box each,
+// shown by the run's worker thread.
 #pragma once
 
 #include "transfer/run/transfer_reporter.h"
 
 class MessageBoxReporter : public TransferReporter {
 public:
-    void CopyFailed(const TransferItem& item) override;
-    void DiskSpaceShort(const TransferItem& item) override;
+    void CopyFailed(const QueuedItem& item) override;
+    void DiskSpaceShort(const QueuedItem& item) override;
     // Under the shortage caption of intake's boxes.
-    void MemoryShort(const TransferItem& item) override;
-    void TargetTaken(const TransferItem& item) override;
-    void SourceKept(const TransferItem& item) override;
-    void TooBigForVolume(const TransferItem& item) override;
+    void MemoryShort(const QueuedItem& item) override;
+    void TargetTaken(const QueuedItem& item) override;
+    void SourceKept(const QueuedItem& item) override;
+    void TooBigForVolume(const QueuedItem& item) override;
 };
 
 inline constexpr char kRunShortageText[] = " ∧　∧\n(；゜Д゜)＜メモリが足りないから転送を止めたYO！";

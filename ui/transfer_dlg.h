@@ -20,7 +20,7 @@
 
 class CTransferDlg : public CDialog {
 public:
-    // The engine's errors go to `reporter`, or to message boxes when none is given.
+    // What the run's items come to goes to `reporter`, or to message boxes when none is given.
     explicit CTransferDlg(CWnd* parent = nullptr, TransferReporter* reporter = nullptr);
     ~CTransferDlg() override;
 

@@ -1,7 +1,8 @@
 #include <cstring>
 
-#include "tests/support/address_space_hog.h"
 #include "tests/state/state_fixture.h"
+#include "tests/support/address_space_hog.h"
+#include "tests/support/record_count.h"
 
 using namespace testing_support;
 

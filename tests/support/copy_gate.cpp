@@ -1,4 +1,5 @@
 #include "tests/support/copy_gate.h"
+#include "tests/support/record_count.h"
 
 #include "transfer/queue/transfer_list.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "framework/wide_file.h"
-#include "transfer/run/free_space_budget.h"
-#include "transfer/run/transfer_one.h"
+#include "tests/support/record_copy.h"
+#include "transfer/copy/free_space_budget.h"
 
 namespace engine_testing {
 
@@ -18,15 +18,15 @@ constexpr auto kHoldBound = std::chrono::milliseconds(testing_support::kPatientM
 
 } // namespace
 
-void RecordingReporter::CopyProgressed(const TransferItem& item) {
+void RecordingReporter::CopyProgressed(const QueuedItem& item) {
     if (onProgress) {
-        onProgress(item);
+        onProgress(item.Record());
     }
 }
 
-void RecordingReporter::Record(Report what, const TransferItem& item) {
+void RecordingReporter::Record(Report what, const QueuedItem& item) {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_reports.push_back({what, item.name});
+    m_reports.push_back({what, item.Name()});
     const size_t mine = m_reports.size();
     m_changed.notify_all();
     if (m_hold) {
@@ -51,18 +51,44 @@ std::vector<Reported> RecordingReporter::Reports() const {
     return m_reports;
 }
 
+std::vector<Reported> ReportsOf(const CopyOutcome& outcome, const TransferItem& item) {
+    if (outcome.end != CopyEnd::kFailed) {
+        return {};
+    }
+    Report what = Report::kCopyFailed;
+    switch (outcome.fault) {
+    case CopyFault::kDiskSpaceShort:
+        what = Report::kDiskSpaceShort;
+        break;
+    case CopyFault::kTooBigForVolume:
+        what = Report::kTooBig;
+        break;
+    case CopyFault::kSourceKept:
+        what = Report::kSourceKept;
+        break;
+    case CopyFault::kMemoryShort:
+        what = Report::kMemoryShort;
+        break;
+    case CopyFault::kNone:
+    case CopyFault::kCopyError:
+        break;
+    }
+    return {{what, testing_support::FieldText(item.name)}};
+}
+
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders,
                                 std::function<void(const TransferItem&)> onProgress) {
-    TransferResult outcome;
-    RecordingReporter reporter;
-    reporter.onProgress = std::move(onProgress);
+    TransferResult result;
     KnownFolders fresh;
     FreeSpaceBudget space; // a run's, for this one item
-    RunContext run{cancel, folders != nullptr ? *folders : fresh, reporter, &space};
-    std::thread worker([&] { outcome.result = TransferOne(item, run); });
+    OneCopyContext context{cancel, folders != nullptr ? *folders : fresh, &space};
+    std::thread worker([&] {
+        result.outcome = testing_support::CopyRecord(item, context, std::move(onProgress));
+    });
     worker.join();
-    outcome.reports = reporter.Reports();
-    return outcome;
+    result.result = testing_support::GoesOn(result.outcome);
+    result.reports = ReportsOf(result.outcome, item);
+    return result;
 }
 
 LONGLONG FileLength(const std::string& path) {

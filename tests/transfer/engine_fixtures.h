@@ -1,5 +1,6 @@
-// Fixtures of the engine tests: items built from real files, a reporter that records what the
-// engine reports, TransferOne on a worker thread of its own, and file lengths and changes.
+// Fixtures of the engine tests: items built from real files, a reporter that records what a
+// run shows, TransferOne on a worker thread of its own with its outcome told as the run would
+// show it, and file lengths and changes.
 #pragma once
 
 #include <condition_variable>
@@ -13,9 +14,11 @@
 #include "framework/win32.h"
 #include "tests/support/item_builder.h"
 #include "tests/support/patience.h"
+#include "tests/support/record_count.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "transfer/copy/known_folders.h"
+#include "transfer/copy/transfer_one.h"
 #include "transfer/queue/transfer_item.h"
 #include "transfer/queue/transfer_list.h"
 #include "transfer/run/transfer_reporter.h"
@@ -33,16 +36,15 @@ struct Reported {
 // it, as a box keeps it until the user presses OK.
 class RecordingReporter : public TransferReporter {
 public:
-    void CopyFailed(const TransferItem& item) override { Record(Report::kCopyFailed, item); }
-    void DiskSpaceShort(const TransferItem& item) override {
-        Record(Report::kDiskSpaceShort, item);
-    }
-    void MemoryShort(const TransferItem& item) override { Record(Report::kMemoryShort, item); }
-    void SourceKept(const TransferItem& item) override { Record(Report::kSourceKept, item); }
-    void TooBigForVolume(const TransferItem& item) override { Record(Report::kTooBig, item); }
-    void CopyProgressed(const TransferItem& item) override;
+    void CopyFailed(const QueuedItem& item) override { Record(Report::kCopyFailed, item); }
+    void DiskSpaceShort(const QueuedItem& item) override { Record(Report::kDiskSpaceShort, item); }
+    void MemoryShort(const QueuedItem& item) override { Record(Report::kMemoryShort, item); }
+    void SourceKept(const QueuedItem& item) override { Record(Report::kSourceKept, item); }
+    void TooBigForVolume(const QueuedItem& item) override { Record(Report::kTooBig, item); }
+    void CopyProgressed(const QueuedItem& item) override;
 
-    // Set before the run; called on the worker after each chunk of a copy.
+    // Set before the run; called after each chunk of a copy with the item's record, on the
+    // thread copying it.
     std::function<void(const TransferItem&)> onProgress;
 
     void Hold() { m_hold = true; } // before the run
@@ -53,7 +55,7 @@ public:
     std::vector<Reported> Reports() const;
 
 private:
-    void Record(Report what, const TransferItem& item);
+    void Record(Report what, const QueuedItem& item);
 
     bool m_hold = false;
     mutable std::mutex m_lock;
@@ -62,14 +64,18 @@ private:
     size_t m_released = 0;
 };
 
+// What a run would show for the outcome of `item`'s copy: nothing, or one report.
+std::vector<Reported> ReportsOf(const CopyOutcome& outcome, const TransferItem& item);
+
 struct TransferResult {
-    bool result = false;
+    bool result = false; // the run goes on after the item
     std::vector<Reported> reports;
+    CopyOutcome outcome;
 };
 
-// Runs TransferOne on a worker thread, as a run does, with a fresh recording reporter and
-// `folders` as the run's folder memory (a fresh one when null).
-// `onProgress` (if given) sees each progress report on the worker thread.
+// Runs TransferOne on a worker thread, as a run does, with `folders` as the run's folder
+// memory (a fresh one when null) and a count of free space of its own.
+// `onProgress` (if given) sees the record after each chunk on the worker thread.
 TransferResult TransferOnThread(TransferItem& item, BOOL& cancel, KnownFolders* folders = nullptr,
                                 std::function<void(const TransferItem&)> onProgress = nullptr);
 

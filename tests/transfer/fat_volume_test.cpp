@@ -15,7 +15,7 @@
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy/copy_file.h"
 #include "transfer/copy/copy_resume.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;

@@ -6,12 +6,13 @@
 
 #include "framework/wide_file.h"
 #include "tests/support/item_builder.h"
+#include "tests/support/record_copy.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/run/free_space_budget.h"
+#include "transfer/copy/free_space_budget.h"
 #include "transfer/copy/known_folders.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;
@@ -97,12 +98,12 @@ TEST(FreeSpaceBudget, ARunThatFillsTheVolumeEndsWithTheDiskMessage) {
         const std::string name = std::string("f") + char('0' + i) + ".bin";
         WriteFileOfSize(temp / name, static_cast<size_t>(size));
         TransferItem item = MakeFileItem(temp / name, "sub\\" + name, volume.Path(), kModeCopy);
-        RecordingReporter reporter;
-        RunContext run{cancel, known, reporter, &budget};
-        bool result = false;
-        std::thread worker([&] { result = TransferOne(item, run); });
+        OneCopyContext context{cancel, known, &budget};
+        CopyOutcome outcome;
+        std::thread worker([&] { outcome = testing_support::CopyRecord(item, context); });
         worker.join();
-        const std::vector<Reported> reports = reporter.Reports();
+        const bool result = testing_support::GoesOn(outcome);
+        const std::vector<Reported> reports = ReportsOf(outcome, item);
         if (i < 2) {
             EXPECT_TRUE(result);
             EXPECT_TRUE(reports.empty());

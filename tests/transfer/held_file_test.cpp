@@ -10,9 +10,10 @@
 
 #include "framework/scoped_handles.h"
 #include "framework/test_hooks.h"
+#include "tests/support/record_copy.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;
@@ -191,4 +192,42 @@ TEST(HeldFile, MoveWhoseSourceStaysIsToldAndALaterRunOnlyDeletesIt) {
     std::string witnessed = contents;
     witnessed[0] = '#';
     EXPECT_EQ(ReadFileBytes(target), witnessed);
+}
+
+// A copy that may not wait (a helper's, beside the worker) gives a held file up at once and says
+// so, with the system's error, so that whoever can wait carries it out again: nothing is shown,
+// and the next attempt with waits finishes the item.
+TEST(HeldFile, WithoutWaitsAHeldFileEndsTheCopyAtOnceAsHeld) {
+    for (const int32_t mode : {kModeCopy, kModeMove}) {
+        SCOPED_TRACE(ModeName(mode));
+        TempFolder temp;
+        const std::string source = temp / "src\\held.bin";
+        WriteFileOfSize(source, kMiB + 3);
+        const std::string contents = ReadFileBytes(source);
+        TransferItem item = MakeFileItem(source, "held.bin", temp / "dest", mode);
+        Holder holder(source, 0);
+        ASSERT_TRUE(holder.Holding());
+        std::atomic<int> waits{0};
+        const ScopedTestHook counted(test_hooks::Place::kHeldWait, [&] {
+            ++waits;
+            return true;
+        });
+        BOOL cancel = 0;
+        KnownFolders folders;
+        OneCopyContext quick{cancel, folders, nullptr, nullptr, false};
+        CopyOutcome outcome;
+        std::thread([&] { outcome = CopyRecord(item, quick); }).join();
+        EXPECT_EQ(outcome.end, CopyEnd::kHeld);
+        EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(waits.load(), 0) << "a copy that may not wait waited";
+        EXPECT_TRUE(FileExists(source));
+        EXPECT_NE(item.transferred, item.size);
+
+        holder.Release();
+        const TransferResult again = TransferOnThread(item, cancel, &folders);
+        EXPECT_EQ(again.outcome.end, CopyEnd::kDone);
+        EXPECT_TRUE(again.reports.empty());
+        EXPECT_EQ(ReadFileBytes(temp / "dest\\held.bin"), contents);
+        EXPECT_EQ(FileExists(source), mode == kModeCopy);
+    }
 }

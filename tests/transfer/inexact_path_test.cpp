@@ -7,7 +7,7 @@
 
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;

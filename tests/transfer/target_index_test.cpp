@@ -11,6 +11,7 @@
 #include "framework/win32.h"
 #include "tests/support/host_shell.h"
 #include "tests/support/item_builder.h"
+#include "tests/support/record_count.h"
 #include "tests/support/window_test.h"
 #include "transfer/queue/transfer_list.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/item_builder.h"
+#include "tests/support/record_count.h"
 #include "transfer/queue/transfer_list.h"
 
 using namespace testing_support;

@@ -11,7 +11,7 @@
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/copy/copy_file.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 using namespace testing_support;
 using namespace engine_testing;
@@ -170,6 +170,8 @@ TEST(TransferOne, FailuresShowTheCopyErrorAndKeepTheSource) {
             } else {
                 EXPECT_FALSE(run.result);
                 ExpectOneReport(run, Report::kCopyFailed, item);
+                EXPECT_NE(run.outcome.error, static_cast<DWORD>(ERROR_SUCCESS))
+                    << "the outcome names no system error";
             }
             if (c.fault != kVanished) {
                 EXPECT_EQ(ReadFileBytes(source), contents);
@@ -368,15 +370,14 @@ TEST(TransferOne, FreeSpaceRule) {
     }
 }
 
-TEST(TransferOne, ProgressRoutineStoresStreamBytesAndTellsTheReporter) {
-    TransferItem item{};
-    RecordingReporter reporter;
-    std::vector<int32_t> told;
-    reporter.onProgress = [&](const TransferItem& reported) {
-        EXPECT_EQ(&reported, &item);
-        told.push_back(reported.transferred);
-    };
-    CopyProgressTarget target{item, reporter};
+TEST(TransferOne, ProgressRoutineStoresStreamBytesAndTellsTheWatch) {
+    struct Told : CopyWatch {
+        void Progressed(int32_t transferred) override { counts.push_back(transferred); }
+        void Recounted(int32_t) override { ADD_FAILURE() << "a chunk is no recount"; }
+        std::vector<int32_t> counts;
+    } watch;
+    int32_t transferred = 0;
+    CopyProgressTarget target{transferred, watch};
     LARGE_INTEGER total, done, streamSize, streamDone;
     total.QuadPart = 10ll << 32;
     done.QuadPart = 9ll << 32;
@@ -385,8 +386,8 @@ TEST(TransferOne, ProgressRoutineStoresStreamBytesAndTellsTheReporter) {
     EXPECT_EQ(CopyProgressRoutine(total, done, streamSize, streamDone, 2, CALLBACK_CHUNK_FINISHED,
                                   nullptr, nullptr, &target),
               static_cast<DWORD>(PROGRESS_CONTINUE));
-    EXPECT_EQ(item.transferred, static_cast<int32_t>(0x80000001u));
-    EXPECT_EQ(told, std::vector<int32_t>{static_cast<int32_t>(0x80000001u)});
+    EXPECT_EQ(transferred, static_cast<int32_t>(0x80000001u));
+    EXPECT_EQ(watch.counts, std::vector<int32_t>{static_cast<int32_t>(0x80000001u)});
 }
 
 TEST_F(SmallVolumeTest, TooLittleFreeSpaceShowsTheDiskMessage) {

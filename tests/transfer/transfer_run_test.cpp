@@ -15,6 +15,7 @@
 #include "tests/support/copy_gate.h"
 #include "tests/support/host_shell.h"
 #include "tests/support/small_volume.h"
+#include "tests/support/transfer_run_probe.h"
 #include "tests/support/window_test.h"
 #include "tests/transfer/engine_fixtures.h"
 #include "transfer/run/transfer_run.h"
@@ -280,12 +281,12 @@ TEST_F(TransferRunTest, StopEndsAfterTheCurrentItemAndTheNextRunTakesItUp) {
     EXPECT_TRUE(Finished(0));
     EXPECT_FALSE(Finished(1));
     EXPECT_FALSE(FileExists(temp / "dest\\2.bin"));
-    EXPECT_EQ(Run().CancelFlag(), 1);
+    EXPECT_EQ(TransferRunProbe::CancelFlag(Run()), 1);
 
     Announce();
     Press();
     ASSERT_TRUE(WaitForRunEnd(60000));
-    EXPECT_EQ(Run().CancelFlag(), 0);
+    EXPECT_EQ(TransferRunProbe::CancelFlag(Run()), 0);
     EXPECT_TRUE(Finished(1));
     EXPECT_TRUE(Finished(2));
     EXPECT_EQ(ReadFileBytes(temp / "dest\\big.bin"), ReadFileBytes(temp / "src\\big.bin"));
@@ -331,18 +332,18 @@ TEST_F(TransferRunTest, ExecuteWhileAStoppedWorkerFinishesWaitsForIt) {
     Press(); // Stop: the worker is still in its report
     window.Sync();
     EXPECT_EQ(Observed(), (Calls{"started@window", "stopped@window"}));
-    EXPECT_EQ(Run().CancelFlag(), 1);
+    EXPECT_EQ(TransferRunProbe::CancelFlag(Run()), 1);
     Press(); // Execute: waits for the old worker
     Press(); // ignored while that wait goes on
     window.Sync();
     EXPECT_TRUE(Run().WorkerActive());
-    EXPECT_EQ(Run().CancelFlag(), 1); // never reset under the old worker
+    EXPECT_EQ(TransferRunProbe::CancelFlag(Run()), 1); // never reset under the old worker
     EXPECT_EQ(Reporter().Reports().size(), 1u);
 
     Reporter()
         .ReleaseReports(); // the old worker ends; the one new run starts and fails the same way
     ASSERT_TRUE(Reporter().WaitForReports(2));
-    EXPECT_EQ(Run().CancelFlag(), 0);
+    EXPECT_EQ(TransferRunProbe::CancelFlag(Run()), 0);
     EXPECT_EQ(Reporter().Reports().size(), 2u);
     Reporter().ReleaseReports();
     ASSERT_TRUE(WaitForRunEnd());
@@ -386,7 +387,7 @@ TEST_F(TransferRunTest, DestroyingARunStopsItBeforeItWaits) {
     reporter.onProgress = [&, owner](const TransferItem& item) {
         if (LoadTransferred(item) > 0 && WaitForSingleObject(held.Get(), 0) != WAIT_OBJECT_0) {
             SetEvent(held.Get());
-            WaitUntil([owner] { return owner->CancelFlag() != 0; });
+            WaitUntil([owner] { return TransferRunProbe::CancelFlag(*owner) != 0; });
         }
     };
     run->ExecutePressed();
@@ -474,7 +475,7 @@ TEST_F(TransferRunTest, DeleteDuringACopyKeepsTheRunOnItsItems) {
 // Small files go ahead of the worker on helpers; Stop stops every copy in flight at once and
 // leaves each item as a Stop leaves the worker's: unfinished, its source in place.
 TEST_F(TransferRunTest, StopStopsEveryCopyInFlight) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     const std::vector<std::string> names = {"0.bin", "1.bin", "2.bin", "3.bin", "4.bin"};
     for (const std::string& name : names) {
         AddFile(name, 4096);
@@ -510,7 +511,7 @@ TEST_F(TransferRunTest, StopStopsEveryCopyInFlight) {
 // again once the others have settled, and its box is the run's one report. The first and the
 // later ones in flight finish; the big file after them is left for the next run.
 TEST_F(TransferRunTest, ErrorAheadIsReportedInQueueOrderAndEndsTheRun) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     AddFile("0.bin", 4096);
     Items().Append(
         MakeItem(temp / "src\\missing.bin", "missing.bin", temp / "dest", 10, 0, kModeCopy));
@@ -544,7 +545,7 @@ TEST_F(TransferRunTest, ErrorAheadIsReportedInQueueOrderAndEndsTheRun) {
 // has, so the first of the twins writes the target and the second is passed over, as without
 // helpers.
 TEST_F(TransferRunTest, TwinsAmongSmallFilesKeepTheirOrder) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     for (int i = 0; i < 4; ++i) {
         AddFile(std::to_string(i) + ".bin", 4096);
     }
@@ -570,7 +571,7 @@ TEST_F(TransferRunTest, TwinsAmongSmallFilesKeepTheirOrder) {
 // for the first item in queue order that is not done; every item before it is done, and every
 // other one is done whole or left unfinished.
 TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     SmallVolume volume(1u << 20);
     if (!volume.Mounted()) {
         GTEST_SKIP() << "a volume of its own needs root";
@@ -607,7 +608,7 @@ TEST_F(TransferRunTest, FullVolumeAmongSmallFilesReportsTheFirstThatDidNotFit) {
 // A row deleted while its file waits ahead (every helper busy) is not carried out; the rest
 // of the run goes on.
 TEST_F(TransferRunTest, RowDeletedWhileWaitingAheadIsNotCarriedOut) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     constexpr int kFiles = 2 + AheadCopies::kDefaultHelpers + 2;
     std::vector<std::string> names;
     for (int i = 0; i < kFiles; ++i) {
@@ -719,7 +720,7 @@ TEST_F(TransferRunTest, TwinsThroughTwoNamesOfOneFolderLoseNoByte) {
 // A file held when a helper takes it up is not waited out there, unseen: the worker waits it
 // out when it reaches the item, with the item's row saying so, and the run ends with no error.
 TEST_F(TransferRunTest, FileHeldAheadIsWaitedOutByTheWorkerInItsTurn) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     AddFile("0.bin", 4096);
     AddFile("held.bin", 1000);
     AddFile("2.bin", 4096);
@@ -762,7 +763,7 @@ TEST_F(TransferRunTest, FileHeldAheadIsWaitedOutByTheWorkerInItsTurn) {
 // A move ahead whose source stays is told when the worker reaches it, not while the item
 // before it is still going; the run then goes on as after a finished item.
 TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers); // whatever this machine has
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers); // whatever this machine has
     AddFile("0.bin", 4096);
     AddFile("kept.bin", 1000, kModeMove);
     AddFile("2.bin", 4096);
@@ -793,7 +794,7 @@ TEST_F(TransferRunTest, SourceKeptAheadIsToldInItsTurn) {
 // Helpers that cannot be made (a process out of room: the test hook stands in for it, since a
 // thread start cannot be made to fail here on its own): the worker carries out every item.
 TEST_F(TransferRunTest, HelpersThatCannotStartLeaveEveryItemToTheWorker) {
-    Run().SetHelpers(AheadCopies::kDefaultHelpers);
+    TransferRunProbe::SetHelpers(Run(), AheadCopies::kDefaultHelpers);
     for (int i = 0; i < 6; ++i) {
         AddFile(std::to_string(i) + ".bin", 4096);
     }

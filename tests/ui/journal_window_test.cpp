@@ -6,6 +6,7 @@
 
 #include "state/record_marks.h"
 #include "tests/support/small_volume.h"
+#include "tests/support/transfer_run_probe.h"
 #include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/journal_failed_box.h"
@@ -103,7 +104,7 @@ TEST_F(MainWindowTest, SessionEndOfAMillionRowsLeavesInitDatAsTheJournalHoldsIt)
 TEST_F(MainWindowTest, SessionEndWhileTheWorkerWaitsInAnErrorBox) {
     Open();
     // The worker alone, so there.txt is certainly not copied ahead of the failing item.
-    RunOnThread([&] { m_dialog->m_run.SetHelpers(0); });
+    RunOnThread([&] { TransferRunProbe::SetHelpers(m_dialog->m_run, 0); });
     WriteFileOfSize(m_files / "there.txt", 10);
     AddItems({MakeItem(m_files / "missing.txt", "missing.txt", m_files / "dest", 10, 0, kModeCopy),
               MakeFileItem(m_files / "there.txt", "there.txt", m_files / "dest", kModeCopy)});

@@ -10,6 +10,7 @@
 
 #include "res/resource.h"
 #include "tests/support/power_cut_volume.h"
+#include "tests/support/transfer_run_probe.h"
 #include "tests/support/window_test.h"
 #include "tests/ui/main_window_fixture.h"
 #include "transfer/queue/transfer_list.h"
@@ -131,26 +132,26 @@ public:
     ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld, std::string flushedInCopy)
         : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld),
           m_flushedInCopy(std::move(flushedInCopy)) {}
-    void CopyFailed(const TransferItem&) override {}
-    void DiskSpaceShort(const TransferItem&) override {}
-    void CarriedOut(const TransferItem& item) override {
+    void CopyFailed(const QueuedItem&) override {}
+    void DiskSpaceShort(const QueuedItem&) override {}
+    void CarriedOut(const QueuedItem& item) override {
         if (m_starts != nullptr && Index(item) < m_firstHeld) {
             m_starts->ItemSettled();
         }
     }
-    void CopyProgressed(const TransferItem& item) override {
-        const int32_t transferred = LoadTransferred(item);
+    void CopyProgressed(const QueuedItem& item) override {
+        const int32_t transferred = item.Transferred();
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
             m_starts->CopyHeld();
             Sleep(2 * kPatientMs); // held until the kill
         }
-        if (!m_flushedInCopy.empty() && transferred > 0 && transferred < item.size) {
+        if (!m_flushedInCopy.empty() && transferred > 0 && transferred < item.Size()) {
             // The count the run wrote before this call reaches the disk with the file's flush.
             const auto [volume, path] = Pairs(m_flushedInCopy).front();
             EXPECT_TRUE(WaitUntil([&] { return !UnflushedOn(volume, path); })) << path;
             m_flushedInCopy.clear();
         }
-        if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
+        if (!m_holdInCopy || transferred <= 0 || transferred >= item.Size()) {
             return;
         }
         WriteFileBytes(kHeldFile, std::to_string(transferred));
@@ -159,7 +160,7 @@ public:
 
 private:
     // i of the name FileName(i) gives.
-    static int Index(const TransferItem& item) { return atoi(item.name + 1); }
+    static int Index(const QueuedItem& item) { return atoi(item.Name() + 1); }
 
     bool m_holdInCopy;
     StartsHeld* m_starts;
@@ -337,7 +338,7 @@ void RunChildOrder() {
         break;
     case Steps::kDropAndRun:
     case Steps::kDropRunAndStop:
-        thread.RunOnThread([&] { dialog->m_run.SetHelpers(order.helpers); });
+        thread.RunOnThread([&] { TransferRunProbe::SetHelpers(dialog->m_run, order.helpers); });
         ClickButton(window, IDC_EXECUTE);
         break;
     case Steps::kDropRunAndClose:

@@ -89,12 +89,12 @@ bool IsChild();
 // The errors of the run the next start carries out, counted.
 class CountingReporter : public TransferReporter {
 public:
-    void CopyFailed(const TransferItem& item) override { Note(item); }
-    void DiskSpaceShort(const TransferItem& item) override { Note(item); }
+    void CopyFailed(const QueuedItem& item) override { Note(item); }
+    void DiskSpaceShort(const QueuedItem& item) override { Note(item); }
     std::vector<std::string> failed;
 
 private:
-    void Note(const TransferItem& item) { failed.push_back(item.name); }
+    void Note(const QueuedItem& item) { failed.push_back(item.Name()); }
 };
 
 } // namespace crash_testing

@@ -25,7 +25,7 @@ inline constexpr char kEndText[] = "　　　　　　　 ∧　∧\n終わっ�
 class GatedBoxes : public MessageBoxReporter {
 public:
     explicit GatedBoxes(testing_support::CopyGate& gate) : m_gate(gate) {}
-    void CopyProgressed(const TransferItem& item) override { m_gate.Pass(item); }
+    void CopyProgressed(const QueuedItem& item) override { m_gate.Pass(item.Record()); }
 
 private:
     testing_support::CopyGate& m_gate;

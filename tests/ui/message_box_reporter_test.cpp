@@ -1,4 +1,4 @@
-// The program's reporter: each engine error in its own box, shown by the worker that met it.
+// The program's reporter: each item's failure in its own box, shown by the run's worker.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/window_test.h"
+#include "transfer/queue/transfer_list.h"
 #include "ui/message_box_reporter.h"
 
 using namespace testing_support;
@@ -27,7 +28,7 @@ bool HasErrorIcon(HWND box) {
 
 TEST(MessageBoxReporter, ShowsEachErrorOnTheWorkerWithoutOwnerUntilOk) {
     struct Case {
-        void (MessageBoxReporter::*report)(const TransferItem&);
+        void (MessageBoxReporter::*report)(const QueuedItem&);
         const char* caption;
         std::string text;
     };
@@ -51,11 +52,14 @@ TEST(MessageBoxReporter, ShowsEachErrorOnTheWorkerWithoutOwnerUntilOk) {
         const std::string name = source.substr(strlen("C:\\src\\"));
         memcpy(item.source, source.c_str(), source.size() + 1);
         memcpy(item.name, name.c_str(), name.size() + 1);
+        TransferList queue; // the reporter is shown a queued item, as a run's worker has it
+        ASSERT_TRUE(queue.Append(item));
+        const TransferList::Entry entry = queue.At(0);
         std::atomic<DWORD> workerId{0};
         std::atomic<bool> returned{false};
         std::thread worker([&] {
             workerId = GetCurrentThreadId();
-            (reporter.*c.report)(item);
+            (reporter.*c.report)(*entry);
             returned = true;
         });
         ASSERT_TRUE(WaitUntil([&] { return workerId.load() != 0; })) << (worker.join(), "");

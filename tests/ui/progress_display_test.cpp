@@ -1,6 +1,7 @@
 // The one-second refresh: which rows it rewrites, the bar, and the end message once per run.
 // The run state is set by hand here, with the real timer stopped and ticks sent one by one,
 // so every tick sees exactly the state the case describes.
+#include "tests/support/record_count.h"
 #include "tests/support/transfer_run_probe.h"
 #include "tests/ui/main_window_fixture.h"
 #include "view/row_texts.h"

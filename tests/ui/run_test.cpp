@@ -7,6 +7,7 @@
 #include "state/state_file.h"
 #include "tests/support/state_records.h"
 #include "tests/support/copy_gate.h"
+#include "tests/support/transfer_run_probe.h"
 #include "tests/support/state_records.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/message_box_reporter.h"
@@ -193,7 +194,7 @@ TEST_F(RunTest, CloseIsRefusedDuringARunAndWaitsForTheWorkerAfterStop) {
     WriteFileOfSize(m_files / "src\\c.txt", 5000);
     Open();
     // The worker alone, so c.txt is certainly left for the save.
-    RunOnThread([&] { m_dialog->m_run.SetHelpers(0); });
+    RunOnThread([&] { TransferRunProbe::SetHelpers(m_dialog->m_run, 0); });
     const std::string dest = m_files / "dest";
     AddItems({MakeItem(m_files / "src\\a.txt", "a.txt", dest, 3000, 0, kModeCopy),
               MakeItem(m_files / "src\\missing.txt", "missing.txt", dest, 4000, 0, kModeCopy),

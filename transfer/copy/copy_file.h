@@ -1,7 +1,3 @@
-// transfer/copy owns one file's copy on the file system: the copy with its progress and
-// cancel flag, its resumption, waits for held files, the chain of target folders and the
-// target's path. It may call only the framework; it knows neither the queue nor the run.
-//
 // CopyFileWithProgress: our own file copy with the contract of the system's CopyFileExA
 // (progress routine, cancel flag, flags, last error), because the system copy under some
 // hosts ignores both the routine and the cancel flag.

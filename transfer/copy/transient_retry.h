@@ -1,7 +1,8 @@
-// Waiting out a file that is held for a moment (a virus scanner, an indexer, a sync client, a
-// program still writing it) or a network that drops for a moment, instead of failing the item
-// at once: the step is tried again after a growing wait, about 30 s in all, before its error
-// is reported. A stop ends a wait at once. Runs on the worker thread.
+// Waiting out a file that is held for a moment (in use by a virus scanner, an indexer, a sync
+// client, a program still writing it) or a network that drops for a moment, instead of failing
+// the copy at once: the step is tried again after a growing wait, about 30 s in all, before
+// its error is given up. A stop ends a wait at once. Runs on the thread carrying the copy out;
+// a run waits on its worker only, where the item's row can show the wait.
 #pragma once
 
 #include <atomic>

@@ -12,17 +12,17 @@ template <size_t N> size_t TextLength(const char (&field)[N]) {
     return mbcs::FieldTextLength(field, N);
 }
 
-// The text and its terminator over a field that holds zeros after the `held` bytes of its
-// previous text: only what that text held past the new one is cleared.
+// The text and its terminator over a field that holds zeros after the `previous` bytes of its
+// previous text: only what that text took past the new one is cleared.
 template <size_t N>
-void OverwriteField(char (&field)[N], const char* text, size_t length, uint16_t& held) {
+void OverwriteField(char (&field)[N], const char* text, size_t length, uint16_t& previous) {
     memcpy(field, text, length);
-    if (held > length) {
-        memset(field + length, 0, held - length);
+    if (previous > length) {
+        memset(field + length, 0, previous - length);
     } else {
         field[length] = '\0';
     }
-    held = static_cast<uint16_t>(length);
+    previous = static_cast<uint16_t>(length);
 }
 
 } // namespace
@@ -121,15 +121,15 @@ void QueuedItem::LeaveSums() {
 }
 
 void QueuedItem::ToRecord(TransferItem& record) const {
-    // As if each field held a text as long as itself: all of it past the new text is cleared.
-    HeldLengths whole{sizeof record.source, sizeof record.name, sizeof record.destination};
+    // As if each field had a text as long as itself: all of it past the new text is cleared.
+    RecordLengths whole{sizeof record.source, sizeof record.name, sizeof record.destination};
     OverwriteRecord(record, whole);
 }
 
-void QueuedItem::OverwriteRecord(TransferItem& record, HeldLengths& held) const {
-    OverwriteField(record.source, Source(), m_sourceLength, held.source);
-    OverwriteField(record.name, Name(), m_nameLength, held.name);
-    OverwriteField(record.destination, Destination(), m_destination->Length(), held.destination);
+void QueuedItem::OverwriteRecord(TransferItem& record, RecordLengths& lengths) const {
+    OverwriteField(record.source, Source(), m_sourceLength, lengths.source);
+    OverwriteField(record.name, Name(), m_nameLength, lengths.name);
+    OverwriteField(record.destination, Destination(), m_destination->Length(), lengths.destination);
     record.size = m_size;
     record.transferred = Transferred();
     record.mode = m_mode;

@@ -34,7 +34,7 @@ private:
 };
 
 // The lengths of the strings a record holds, for QueuedItem::OverwriteRecord.
-struct HeldLengths {
+struct RecordLengths {
     uint16_t source = 0;
     uint16_t name = 0;
     uint16_t destination = 0;
@@ -65,16 +65,14 @@ public:
     // The item counts in `sums` from now on, until LeaveSums (the list's append and removal).
     void JoinSums(ProgressSums& sums);
     void LeaveSums();
-    // The count itself, for a copy's progress routine (accessed through std::atomic_ref).
-    int32_t& TransferredCount() { return m_transferred; }
 
     // The whole record: each string followed by zeros to the end of its field.
     void ToRecord(TransferItem& record) const;
-    // The same bytes, written over a record that holds zeros after strings as long as `held`
-    // says (a zeroed record and zeros, or a record this wrote before with what it left in
-    // `held`): only what those strings held past the new ones is cleared, not whole fields.
-    // For a batch of records filled again and again.
-    void OverwriteRecord(TransferItem& record, HeldLengths& held) const;
+    // The same bytes, written over a record that holds zeros after strings as long as
+    // `lengths` says (a zeroed record and zeros, or a record this wrote before with what it
+    // left in `lengths`): only what those strings took past the new ones is cleared, not whole
+    // fields. For a batch of records filled again and again.
+    void OverwriteRecord(TransferItem& record, RecordLengths& lengths) const;
     TransferItem Record() const;
 
     // Set when a run has carried out the item; a size-0 item is unfinished until then.

@@ -34,10 +34,7 @@ void TargetIndex::Reserve(size_t count) {
 
 void TargetIndex::SetKey(const char* destination, size_t destinationLength, const char* name,
                          size_t nameLength) {
-    m_destination = {destination, destinationLength};
-    m_name = {name, nameLength};
-    m_hash = m_keys.HashOf(m_destination, m_name);
-    m_keyBuilt = false;
+    m_hash = m_keys.HashOf({destination, destinationLength}, {name, nameLength}, m_key);
 }
 
 void TargetIndex::SetKeyOf(const QueuedItem& item) {
@@ -45,10 +42,6 @@ void TargetIndex::SetKeyOf(const QueuedItem& item) {
 }
 
 bool TargetIndex::HasKey(const QueuedItem& item) {
-    if (!m_keyBuilt) {
-        m_keys.KeyOf(m_destination, m_name, m_key);
-        m_keyBuilt = true;
-    }
     m_keys.KeyOf({item.Destination(), item.DestinationLength()}, {item.Name(), item.NameLength()},
                  m_other);
     return m_other == m_key;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "transfer/queue/queued_item.h"
@@ -17,8 +16,7 @@ public:
     // Room for `count` items in all. Throws std::bad_alloc; the index is then as it was.
     void Reserve(size_t count);
 
-    // The key of destination "\" name becomes the current one; the lookups and Add below use it
-    // while those texts last.
+    // The key of destination "\" name becomes the current one, for the lookups and Add below.
     void SetKey(const char* destination, size_t destinationLength, const char* name,
                 size_t nameLength);
     void SetKeyOf(const QueuedItem& item);
@@ -51,12 +49,8 @@ private:
 
     std::vector<Slot> m_slots; // a power of two in size, or empty
     TargetKeys m_keys;
-    // The current key: its texts (the caller's, for the length of its call), its hash, and
-    // the key itself once a slot of the same hash has needed it.
-    std::string_view m_destination;
-    std::string_view m_name;
+    // The current key and its hash.
     uint32_t m_hash = 0;
-    bool m_keyBuilt = false;
     std::wstring m_key;
     std::wstring m_other; // room for a stored item's key
 };

@@ -152,10 +152,11 @@ void TargetKeys::AppendFoldedName(std::wstring& key, std::string_view name) {
     key.resize(out);
 }
 
-uint32_t TargetKeys::HashOf(std::string_view destination, std::string_view name) {
-    KeyOf(destination, name, m_key);
+uint32_t TargetKeys::HashOf(std::string_view destination, std::string_view name,
+                            std::wstring& key) {
+    KeyOf(destination, name, key);
     uint32_t hash = kHashStart;
-    for (const wchar_t unit : m_key) {
+    for (const wchar_t unit : key) {
         hash = HashOn(hash, unit);
     }
     return Mixed(hash);

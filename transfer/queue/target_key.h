@@ -17,8 +17,8 @@ class TargetKeys {
 public:
     // The key of destination "\" name into `key` (its room is reused).
     void KeyOf(std::string_view destination, std::string_view name, std::wstring& key);
-    // The hash of that key; for a name of ASCII bytes alone (most names) without building it.
-    uint32_t HashOf(std::string_view destination, std::string_view name);
+    // The same key into `key`, and its hash.
+    uint32_t HashOf(std::string_view destination, std::string_view name, std::wstring& key);
 
 private:
     // Folds the destination into m_folded unless it is the one folded last.
@@ -39,6 +39,5 @@ private:
     std::string m_name;    // room for a name
     std::wstring m_folded; // with the separator that joins the name
     std::wstring m_wide;   // room for conversions
-    std::wstring m_key;    // room for a key
     bool m_any = false;
 };

@@ -12,7 +12,7 @@ struct TransferItem {
     char name[256];         // target path relative to the destination folder
     char destination[1024]; // destination folder as it stood when the item was taken in
     int32_t size;           // low 32 bits of the file's length
-    int32_t transferred;    // bytes transferred so far; written by the worker during a copy
+    int32_t transferred;    // bytes transferred so far
     int32_t mode;           // TransferMode
 };
 

@@ -10,17 +10,8 @@ const char* TypeLabel(int32_t mode) {
     return mode == 0 || mode == 1 ? labels[mode] : "??";
 }
 
-int32_t LoadTransferred(const TransferItem& item) {
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(item.transferred))
-        .load(std::memory_order_relaxed);
-}
-
-void StoreTransferred(TransferItem& item, int32_t value) {
-    std::atomic_ref<int32_t>(item.transferred).store(value, std::memory_order_relaxed);
-}
-
 TransferList::~TransferList() {
-    // An item held beyond the list must not reach its sums any more.
+    // An item still referenced beyond the list must not reach its sums any more.
     for (const Entry& entry : m_entries) {
         entry->LeaveSums();
     }

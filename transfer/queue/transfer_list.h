@@ -5,8 +5,10 @@
 //
 // TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
 // shared with the worker, so an append or a removal never moves or frees the item being
-// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence and
-// the recent destinations only and is held for the few instructions of each operation.
+// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence, the
+// run's cursor, the recent destinations and the index of targets, one operation at a time;
+// the window takes it too, so what is done under it must not wait long (building a target
+// key may ask the file system: target_identity.h).
 #pragma once
 
 #include <algorithm>
@@ -18,10 +20,6 @@
 #include "transfer/queue/queued_item.h"
 #include "transfer/queue/target_index.h"
 #include "transfer/queue/transfer_item.h"
-
-// `transferred` of a record that a copy writes while another thread may read it.
-int32_t LoadTransferred(const TransferItem& item);
-void StoreTransferred(TransferItem& item, int32_t value);
 
 // Whether an append may queue an item whose target (destination "\" name, as the file system
 // compares names) another queued item with another source writes too.

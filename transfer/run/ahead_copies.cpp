@@ -58,26 +58,11 @@ bool Apart(const QueuedItem& a, const std::string& aFolder, const QueuedItem& b,
     return !((a.Mode() == kModeMove || b.Mode() == kModeMove) && SamePath(a.Source(), b.Source()));
 }
 
-// Holds back the reports of a copy ahead: the worker carries the item out again on its own
-// and reports what it meets then. Everything else goes on to the run's reporter.
-class HeldReports : public TransferReporter {
-public:
-    explicit HeldReports(TransferReporter& next) : m_next(next) {}
-
-    void CopyFailed(const TransferItem&) override { failed = true; }
-    void DiskSpaceShort(const TransferItem&) override { failed = true; }
-    void MemoryShort(const TransferItem&) override { failed = true; }
-    void SourceKept(const TransferItem&) override { failed = true; }
-    void TooBigForVolume(const TransferItem&) override { failed = true; }
-    void CopyProgressed(const TransferItem& item) override { m_next.CopyProgressed(item); }
-    void RenameComing(const TransferItem& item) override { m_next.RenameComing(item); }
-    void CarriedOut(const TransferItem& item) override { m_next.CarriedOut(item); }
-
-    bool failed = false;
-
-private:
-    TransferReporter& m_next;
-};
+// An outcome the worker must meet again with the item on its own: a helper's failure, or a
+// held file it gave up at once.
+bool MetAgainAlone(const CopyOutcome& outcome) {
+    return outcome.end == CopyEnd::kFailed || outcome.end == CopyEnd::kHeld;
+}
 
 } // namespace
 
@@ -88,7 +73,7 @@ AheadCopies::AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& re
 
 AheadCopies::~AheadCopies() {
     try {
-        Settle();
+        Drain();
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_quit = true;
@@ -120,9 +105,9 @@ void AheadCopies::LookAhead(const QueuedItem& current, int32_t cursor) {
     std::vector<ItemRef> following;
     following.reserve(kLookedAt);
     m_items.ForEach(cursor + 1, cursor + kLookedAt, [&](int, const QueuedItem& item) {
-        auto& held = const_cast<QueuedItem&>(item);
-        held.AddRef(); // adopted below; the reserve keeps the push from throwing
-        following.emplace_back(&held);
+        auto& counted = const_cast<QueuedItem&>(item);
+        counted.AddRef(); // adopted below; the reserve keeps the push from throwing
+        following.emplace_back(&counted);
     });
     int added = 0;
     for (const ItemRef& entry : following) {
@@ -176,7 +161,7 @@ bool AheadCopies::Resolve(const char* typed, std::string& resolved) {
     return true;
 }
 
-bool AheadCopies::Holds(const QueuedItem& entry) {
+bool AheadCopies::HasAhead(const QueuedItem& entry) {
     std::lock_guard<std::mutex> guard(m_lock);
     return std::any_of(m_ahead.begin(), m_ahead.end(),
                        [&](const auto& slot) { return &*slot->entry == &entry; });
@@ -199,14 +184,14 @@ AheadCopies::Result AheadCopies::Take(const QueuedItem& entry) {
     Result result;
     if (slot.state != State::kWaiting) {
         HelpUntilSettled(lock, slot);
-        result.taken = slot.failed ? Taken::kFailedAhead : Taken::kSettled;
+        result.taken = MetAgainAlone(slot.outcome) ? Taken::kFailedAhead : Taken::kSettled;
         result.outcome = slot.outcome;
     }
     m_ahead.pop_front();
     return result;
 }
 
-void AheadCopies::Settle() {
+void AheadCopies::Drain() {
     std::unique_lock<std::mutex> lock(m_lock);
     // Not started: left as they are, as a Stop or an error leaves the items after the worker's.
     m_ahead.erase(std::remove_if(m_ahead.begin(), m_ahead.end(),
@@ -219,23 +204,22 @@ void AheadCopies::Settle() {
     m_ahead.clear();
 }
 
-TransferOutcome AheadCopies::CarryOutBeside(QueuedItem& entry, const RunContext& run) {
+CopyOutcome AheadCopies::CarryOutBeside(QueuedItem& entry, OneCopyContext& context) {
     bool beside = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         beside = !m_ahead.empty();
     }
     if (beside) {
-        HeldReports held(run.reporter);
         // A held file is given up at once: waited out alone below, the wait is not done twice.
-        const RunContext quiet{run.cancel, run.folders, held, run.space, nullptr, false};
-        const TransferOutcome outcome = CarryOutQueued(entry, quiet, m_journal);
-        if (!held.failed) {
+        OneCopyContext quick{context.cancel, context.folders, context.space, nullptr, false};
+        const CopyOutcome outcome = CarryOutQueued(entry, quick, m_reporter, m_journal);
+        if (!MetAgainAlone(outcome)) {
             return outcome;
         }
-        Settle();
+        Drain();
     }
-    return CarryOutQueued(entry, run, m_journal);
+    return CarryOutQueued(entry, context, m_reporter, m_journal);
 }
 
 AheadCopies::Slot* AheadCopies::FirstWaiting() {
@@ -318,22 +302,18 @@ void AheadCopies::Help() {
 }
 
 void AheadCopies::CarryOut(Slot& slot, KnownFolders& folders) {
-    HeldReports held(m_reporter);
+    // Whatever goes wrong here, the worker's own attempt meets it again and shows it.
+    slot.outcome = CopyOutcome{CopyEnd::kFailed, CopyFault::kCopyError};
     try {
         // A row deleted while it waited is not carried out; one that is still queued and could
         // not be looked up is left to the worker.
         if (!m_items.Queued(*slot.entry)) {
-            slot.failed = true;
             return;
         }
         // The run's count of free space, which guards itself; a held file is left to the
         // worker, whose row shows the wait.
-        const RunContext run{m_cancel, folders, held, m_space, nullptr, false};
-        slot.outcome = CarryOutQueued(*slot.entry, run, m_journal);
+        OneCopyContext context{m_cancel, folders, m_space, nullptr, false};
+        slot.outcome = CarryOutQueued(*slot.entry, context, m_reporter, m_journal);
     } catch (...) {
-        held.failed = true; // the worker's own attempt meets the fault again and reports it
-        slot.outcome = TransferOutcome::kFailed;
     }
-    slot.failed = held.failed || slot.outcome == TransferOutcome::kFailed ||
-                  slot.outcome == TransferOutcome::kSourceKept;
 }

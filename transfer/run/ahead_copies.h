@@ -3,20 +3,20 @@
 // file system's metadata, and under Wine on its server), not bandwidth. What the run shows
 // stays the worker's walk in queue order:
 // - the worker takes each item ahead when it reaches it, waiting for it if it is still going;
-// - no error is shown while copies go beside it: an item that failed ahead, or the worker's
-//   own, is carried out again by the worker once every copy in flight has settled, so the
-//   first failure in queue order is reported, with the free-space check and the copy's own
-//   error as they come when the item is on its own; a move whose source stayed is met again
-//   so too, and a held file is not waited out beside others but by the worker on its own,
-//   where its row can say so;
+// - helpers show nothing: they hand back outcomes. An item that failed ahead, or the worker's
+//   own while copies go beside it, is carried out again by the worker once every copy in
+//   flight has settled, so the first failure in queue order is the one shown, with the
+//   free-space check and the copy's own error as they come when the item is on its own; a
+//   move whose source stayed is met again so too, and a held file is not waited out beside
+//   others but by the worker on its own, where its row can say so;
 // - the run's cancel flag stops every copy in flight;
 // - only items that cannot meet another in flight go ahead: small, unfinished, no other queued
 //   item with their target (twins go in order on the worker), and no source inside another's
 //   destination folder. The first item that does not qualify, a big file among them, ends the
 //   look-ahead until the worker has passed it.
-// Threads: the worker calls every method; helpers take waiting items and settle them, and so
-// does the worker while it waits for one. One lock guards the window of items ahead and their
-// states.
+// Threads: the worker calls every method; helpers take waiting items and carry them out, and
+// so does the worker while it waits for one. One lock guards the window of items ahead and
+// their states. An item is settled once its attempt has ended, whatever its outcome.
 #pragma once
 
 #include <condition_variable>
@@ -29,10 +29,10 @@
 
 #include "framework/owned_thread.h"
 #include "framework/win32.h"
-#include "transfer/run/free_space_budget.h"
-#include "transfer/run/item_journal.h"
+#include "transfer/copy/free_space_budget.h"
+#include "transfer/copy/transfer_one.h"
 #include "transfer/queue/transfer_list.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/run/item_journal.h"
 #include "transfer/run/transfer_reporter.h"
 
 class AheadCopies {
@@ -42,10 +42,11 @@ public:
     // Helpers chosen from bench_transfer's unpinned small-file figure (8 threads gained most).
     static constexpr int kDefaultHelpers = 8;
 
-    // `space` is the run's count of free space (may be null), shared by every thread.
+    // `space` is the run's count of free space (may be null), shared by every thread;
+    // `reporter` hears of the copies' chunks only.
     AheadCopies(TransferList& items, BOOL& cancel, TransferReporter& reporter, ItemJournal* journal,
                 FreeSpaceBudget* space, int helpers = kDefaultHelpers);
-    ~AheadCopies(); // settles what is in flight, drops what waits, joins the helpers
+    ~AheadCopies(); // drains the window ahead, joins the helpers
     AheadCopies(const AheadCopies&) = delete;
     AheadCopies& operator=(const AheadCopies&) = delete;
 
@@ -54,28 +55,28 @@ public:
     void LookAhead(const QueuedItem& current, int32_t cursor);
 
     // True while `entry` has been handed ahead and not taken yet.
-    bool Holds(const QueuedItem& entry);
+    bool HasAhead(const QueuedItem& entry);
 
     enum class Taken {
         kNotAhead,    // not handed ahead, or not started yet: the worker carries it out itself
-        kSettled,     // carried out, stopped or failed without a report (outcome says which)
-        kFailedAhead, // failed on a helper; the worker must carry it out again on its own
+        kSettled,     // carried out or stopped (outcome says which)
+        kFailedAhead, // failed or held on a helper; the worker must carry it out again alone
     };
     struct Result {
         Taken taken = Taken::kNotAhead;
-        TransferOutcome outcome = TransferOutcome::kCarriedOut;
+        CopyOutcome outcome;
     };
     // The worker has reached `entry`: its result once it has settled. Items handed ahead before
     // it and not reached were removed from the queue meanwhile; they are settled and dropped.
     Result Take(const QueuedItem& entry);
 
     // Drops every item not started yet and waits until those in flight have settled.
-    void Settle();
+    void Drain();
 
-    // The worker carries out `entry` itself with `run`, its own context: while items ahead are
-    // in flight beside it, a failure is not reported at once but met again with the item on
-    // its own, as a failure ahead is, so what it reports never stems from a copy beside it.
-    TransferOutcome CarryOutBeside(QueuedItem& entry, const RunContext& run);
+    // The worker carries out `entry` itself with `context`, its own: while items ahead are in
+    // flight beside it, a failure is not taken at once but met again with the item on its
+    // own, as a failure ahead is, so the outcome it answers never stems from a copy beside it.
+    CopyOutcome CarryOutBeside(QueuedItem& entry, OneCopyContext& context);
 
 private:
     enum class State { kWaiting, kGoing, kSettled };
@@ -83,8 +84,7 @@ private:
         ItemRef entry;
         std::string destination; // resolved, for the look-ahead's checks
         State state = State::kWaiting;
-        bool failed = false; // a failure whose report is left to the worker
-        TransferOutcome outcome = TransferOutcome::kCarriedOut;
+        CopyOutcome outcome;
     };
 
     // ResolveTypedPath, kept for the last text: a drop's items share their destination.

@@ -1,14 +1,16 @@
 // CarryOutQueued: one queued item carried out as a run does it, on whichever thread of the run
-// takes it (the worker, or a helper copying ahead of it): the copy works on a record built from
-// the queued item, whose count follows every chunk; the journal hears of each step.
+// takes it (the worker, or a helper copying ahead of it): the copy works on the queued item's
+// own texts, its count goes straight into the item (which the window's refresh reads), and the
+// journal hears of each step.
 #pragma once
 
-#include "framework/win32.h"
-#include "transfer/run/item_journal.h"
+#include "transfer/copy/transfer_one.h"
 #include "transfer/queue/queued_item.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/run/transfer_reporter.h"
 
-// `run` is the calling thread's: its folders are that thread's own, its reporter hears of the
-// steps after the queued item; `journal` may be null. A shortage of memory is reported through
-// the reporter and ends as a failure, with the item left unfinished.
-TransferOutcome CarryOutQueued(QueuedItem& entry, const RunContext& run, ItemJournal* journal);
+// `context` is the calling thread's: its folders are that thread's own. `reporter` hears of
+// each chunk (CopyProgressed) and of nothing else: the outcome is the caller's to show.
+// `journal` may be null.
+CopyOutcome CarryOutQueued(QueuedItem& entry, OneCopyContext& context, TransferReporter& reporter,
+                           ItemJournal* journal);

@@ -9,7 +9,7 @@
 // never frees or moves it. The run knows no window: its start and end go to the observer.
 // Small files that follow the worker's are carried out on helper threads meanwhile
 // (AheadCopies, which owns them and says what they touch); the worker takes each when it
-// reaches it, so it still walks and settles the queue in order and alone reports errors.
+// reaches it, so it still walks the queue in order, and it alone turns outcomes into boxes.
 // The journal, when one is set, is told of each item's steps on the thread carrying it out and
 // guards itself.
 // Exactly one worker: the window's thread marks the run started (running 1, worker active)
@@ -49,10 +49,6 @@ void TransferRun::SetIdle() {
     m_running.store(0);
     SetCancel(0);
     m_items.SetCursor(kNoRun);
-}
-
-BOOL TransferRun::CancelFlag() const {
-    return std::atomic_ref<BOOL>(const_cast<BOOL&>(m_cancel)).load();
 }
 
 void TransferRun::SetCancel(BOOL value) {
@@ -157,12 +153,12 @@ void TransferRun::Work() {
     m_folders.Clear();
     m_space.Clear();
     AheadCopies ahead(m_items, m_cancel, m_reporter, m_journal, &m_space, m_helpers);
-    RunContext context{m_cancel, m_folders, m_reporter, &m_space, &m_waiting};
+    OneCopyContext context{m_cancel, m_folders, &m_space, &m_waiting};
     // The cursor is read afresh at every step, so items appended meanwhile are reached too.
     for (TransferList::Entry entry = m_items.CursorToFirst(); entry;
          entry = m_items.CursorToNext()) {
-        const bool heldAhead = ahead.Holds(*entry);
-        if (!heldAhead && IsFinished(*entry)) {
+        const bool handedAhead = ahead.HasAhead(*entry);
+        if (!handedAhead && IsFinished(*entry)) {
             continue;
         }
         if (m_running.load() != 0) {
@@ -172,14 +168,14 @@ void TransferRun::Work() {
                 // Nothing more goes ahead this step; the worker's own items still go.
             }
         }
-        TransferOutcome outcome = TransferOutcome::kCarriedOut;
-        const AheadCopies::Result taken = heldAhead ? ahead.Take(*entry) : AheadCopies::Result();
+        CopyOutcome outcome;
+        const AheadCopies::Result taken = handedAhead ? ahead.Take(*entry) : AheadCopies::Result();
         if (taken.taken == AheadCopies::Taken::kSettled) {
             outcome = taken.outcome;
         } else {
             if (taken.taken == AheadCopies::Taken::kFailedAhead) {
-                // Again on its own, as without helpers, so its report is the one it meets then.
-                ahead.Settle();
+                // Again on its own, as without helpers, so what it shows is what it meets then.
+                ahead.Drain();
             } else if (const Step step = StepFor(*entry); step != Step::kCarryOut) {
                 if (step == Step::kEnd) {
                     break;
@@ -189,7 +185,7 @@ void TransferRun::Work() {
             test_hooks::Reach(test_hooks::Place::kRunStep);
             outcome = ahead.CarryOutBeside(*entry, context);
         }
-        if (outcome == TransferOutcome::kFailed) {
+        if (!Show(*entry, outcome)) {
             m_running.store(0);
         }
         test_hooks::Reach(test_hooks::Place::kItemSettled);
@@ -197,26 +193,56 @@ void TransferRun::Work() {
             break;
         }
     }
-    ahead.Settle();
+    ahead.Drain();
 }
 
 TransferRun::Step TransferRun::StepFor(const QueuedItem& entry) {
     if (IsFinished(entry)) {
         return Step::kPass;
     }
-    bool heldByOther = false;
+    bool taken = false;
     try {
-        heldByOther = m_items.TargetHeldByOther(entry); // may index a loaded queue first
+        taken = m_items.TargetHeldByOther(entry); // may index a loaded queue first
     } catch (const std::bad_alloc&) {
-        const Wow64RedirectionOn shown;
-        m_reporter.MemoryShort(entry.Record());
+        ShowBox(&TransferReporter::MemoryShort, entry);
         m_running.store(0);
         return Step::kEnd;
     }
-    if (heldByOther) {
-        const Wow64RedirectionOn shown;
-        m_reporter.TargetTaken(entry.Record()); // never written over the other's file
-        return Step::kPass;
+    if (taken) {
+        ShowBox(&TransferReporter::TargetTaken, entry);
+        return Step::kPass; // never written over the other's file
     }
     return Step::kCarryOut;
+}
+
+bool TransferRun::Show(const QueuedItem& entry, const CopyOutcome& outcome) {
+    if (outcome.end == CopyEnd::kDone || outcome.end == CopyEnd::kStopped) {
+        return true; // a stop is told by no box
+    }
+    switch (outcome.fault) {
+    case CopyFault::kDiskSpaceShort:
+        ShowBox(&TransferReporter::DiskSpaceShort, entry);
+        return false;
+    case CopyFault::kTooBigForVolume:
+        ShowBox(&TransferReporter::TooBigForVolume, entry);
+        return false;
+    case CopyFault::kSourceKept:
+        ShowBox(&TransferReporter::SourceKept, entry);
+        return true;
+    case CopyFault::kMemoryShort:
+        ShowBox(&TransferReporter::MemoryShort, entry);
+        return false;
+    case CopyFault::kNone: // a held file that was not waited out: the worker's copies wait
+    case CopyFault::kCopyError:
+        break;
+    }
+    ShowBox(&TransferReporter::CopyFailed, entry);
+    return false;
+}
+
+void TransferRun::ShowBox(void (TransferReporter::*box)(const QueuedItem&),
+                          const QueuedItem& entry) {
+    // A box loads system libraries, which needs the redirection this thread turned off.
+    const Wow64RedirectionOn shown;
+    (m_reporter.*box)(entry);
 }

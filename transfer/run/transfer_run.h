@@ -1,6 +1,7 @@
-// transfer/run owns carrying the queue out: one item at a time on the worker (TransferOne),
-// small files copied ahead on helpers, the free-space count and what the run reports. It
-// stands on transfer/queue and transfer/copy; the layers above see it through `transfer`.
+// transfer/run owns carrying the queue out: the worker's walk over the queue, small files
+// copied ahead on helpers, the journal's steps and the boxes the worker shows for what its
+// items came to. It stands on transfer/queue and transfer/copy (each item's copy is
+// TransferOne's); the layers above see it through `transfer`.
 //
 // TransferRun: the run state of the main window and the one worker thread that walks the
 // queue. See transfer_run.cpp for the threading model.
@@ -13,12 +14,13 @@
 #include "framework/scoped_handles.h"
 #include "framework/win32.h"
 #include "framework/win_thread.h"
-#include "transfer/run/ahead_copies.h"
-#include "transfer/run/free_space_budget.h"
-#include "transfer/run/item_journal.h"
+#include "transfer/copy/free_space_budget.h"
 #include "transfer/copy/known_folders.h"
-#include "transfer/run/run_observer.h"
+#include "transfer/copy/transfer_one.h"
 #include "transfer/queue/transfer_list.h"
+#include "transfer/run/ahead_copies.h"
+#include "transfer/run/item_journal.h"
+#include "transfer/run/run_observer.h"
 #include "transfer/run/transfer_reporter.h"
 
 class TransferRun {
@@ -27,8 +29,8 @@ public:
     static constexpr int32_t kNoRun = -1; // no run, or its end has been announced
     static constexpr int32_t kEnded = -2; // ended, end not yet announced
 
-    // The engine's errors go to `reporter`, the run's start and end to `observer`. The run
-    // keeps its cursor in `items`.
+    // What the items come to goes to `reporter`, the run's start and end to `observer`. The
+    // run keeps its cursor in `items`.
     TransferRun(TransferList& items, TransferReporter& reporter, RunObserver& observer);
     ~TransferRun(); // stops a run still going on and waits for its worker
     TransferRun(const TransferRun&) = delete;
@@ -39,10 +41,6 @@ public:
     // Where the workers from now on record each item's steps; none when null. Set while no
     // worker runs.
     void SetJournal(ItemJournal* journal);
-    // How many helpers copy small files ahead of the worker (0: the worker alone); at first
-    // AheadCopies::kDefaultHelpers, or none for a process on one processor, where they only
-    // take turns with the worker and the system. Set while no worker runs.
-    void SetHelpers(int helpers) { m_helpers = helpers; }
 
     // Execute pressed: Stop when running, otherwise start a worker (the caller
     // does the data exchange around it). Execute pressed while a stopped worker is still
@@ -62,8 +60,6 @@ public:
     // the last end is running before its worker has moved the index off kEnded; that old end
     // is not taken then, and the new run's index is left alone.
     bool TakeEnded();
-    // The flag every copy of the run watches (1 after Stop).
-    BOOL CancelFlag() const;
     // The thread of the worker not yet waited for, 0 when none (window's thread only): the
     // boxes it shows are its own windows.
     DWORD WorkerThreadId() const { return m_worker != nullptr ? m_worker->m_nThreadID : 0; }
@@ -76,7 +72,7 @@ public:
     bool IsWaiting() const { return m_waiting.load(); }
 
 private:
-    friend struct TransferRunProbe; // tests and benchmarks pose run states with it
+    friend struct TransferRunProbe; // tests and benchmarks pose run states and look in
 
     static UINT __cdecl TransferWorker(LPVOID run);
     void Start();
@@ -85,6 +81,10 @@ private:
     // target another's), carries it out, or ends the run (memory ran out, reported).
     enum class Step { kPass, kCarryOut, kEnd };
     Step StepFor(const QueuedItem& entry);
+    // Shows what an item came to, if anything; false when the run ends on it.
+    bool Show(const QueuedItem& entry, const CopyOutcome& outcome);
+    // The worker's one way to a box.
+    void ShowBox(void (TransferReporter::*box)(const QueuedItem&), const QueuedItem& entry);
     void SetCancel(BOOL value);
     // Returns false when the thread was told to quit meanwhile (posted again for the outer
     // loop).
@@ -95,9 +95,12 @@ private:
     TransferReporter& m_reporter;
     RunObserver& m_observer;
     ItemJournal* m_journal = nullptr; // set before a worker starts, read by it
-    int m_helpers;                    // the same
-    KnownFolders m_folders;           // worker only
-    FreeSpaceBudget m_space;          // the worker's items; guards itself
+    // How many helpers copy small files ahead of the worker (0: the worker alone):
+    // AheadCopies::kDefaultHelpers, or none for a process on one processor, where they only
+    // take turns with the worker and the system. Read by the worker.
+    int m_helpers;
+    KnownFolders m_folders;  // worker only
+    FreeSpaceBudget m_space; // the worker's items; guards itself
     std::atomic<uint8_t> m_running{0};
     BOOL m_cancel = 0; // handed by address to every copy; accessed through std::atomic_ref
     std::atomic<bool> m_workerActive{false};

@@ -1,7 +1,7 @@
-#include "transfer/run/free_space_budget.h"
+#include "transfer/copy/free_space_budget.h"
 
 #include "framework/wide_file.h"
-#include "transfer/run/transfer_one.h"
+#include "transfer/copy/transfer_one.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ FreeSpaceBudget::FreeSpaceBudget(Query query, ULONGLONG freshForMs)
 
 bool FreeSpaceBudget::Admit(const std::string& destination, int32_t size,
                             const std::function<ULONGLONG()>& reused) {
-    // Held across the query too: two files never both take the last room.
+    // Kept across the query too: two files never both take the last room.
     std::lock_guard<std::mutex> guard(m_lock);
     const ULONGLONG now = ::GetTickCount64();
     const auto known = m_figures.find(destination);
