@@ -27,8 +27,9 @@ public:
     // destination and copy flag from the window now. An entry whose source, name or
     // destination does not fit its field, or whose target another queued file with another
     // source writes, is left out and counted instead. Throws std::bad_alloc when memory runs
-    // out: the drop stops at that entry.
-    void AddItem(Parts source, Parts name, int32_t size);
+    // out: the drop stops at that entry. `length` is the file's whole length; the record
+    // keeps its low 32 bits, the queue all of it.
+    void AddItem(Parts source, Parts name, uint64_t length);
     void LeaveOut() { ++m_leftOut.tooLong; }
     // An entry whose name has no exact ANSI form, and a folder that leads back into one the
     // walk is inside: skipped and counted.

@@ -50,7 +50,7 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
-bool TransferList::Append(const TransferItem& item, Twins twins) {
+bool TransferList::Append(const TransferItem& item, Twins twins, uint32_t lengthHigh) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (twins == Twins::kRefuse) {
         IndexLoaded();
@@ -65,7 +65,7 @@ bool TransferList::Append(const TransferItem& item, Twins twins) {
             return false;
         }
     }
-    AppendLocked(item, twins == Twins::kRefuse);
+    AppendLocked(item, twins == Twins::kRefuse, lengthHigh);
     return true;
 }
 
@@ -83,7 +83,7 @@ void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& 
             m_unindexed = m_entries.size();
             m_count.store(static_cast<int32_t>(m_entries.size()));
         } else {
-            AppendLocked(records[i], false);
+            AppendLocked(records[i], false, 0);
         }
         if (slots != nullptr) {
             m_entries.back()->stateSlot = slots[i];
@@ -109,13 +109,13 @@ void TransferList::SetKeyOf(const TransferItem& record) {
                      record.name, mbcs::FieldTextLength(record.name, sizeof record.name));
 }
 
-void TransferList::AppendLocked(const TransferItem& record, bool keySet) {
+void TransferList::AppendLocked(const TransferItem& record, bool keySet, uint32_t lengthHigh) {
     // Everything that may run out of memory comes before the list changes.
     if (!keySet) {
         SetKeyOf(record);
     }
     m_targets.Reserve(m_entries.size() + 1);
-    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena));
+    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena, lengthHigh));
     QueuedItem* const item = &*entry;
     m_entries.push_back(std::move(entry));
     item->JoinSums(m_sums);

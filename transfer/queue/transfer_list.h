@@ -37,9 +37,9 @@ public:
     TransferList& operator=(const TransferList&) = delete;
 
     // False, and nothing appended, when `twins` is kRefuse and another queued item with another
-    // source has the item's target. Throws std::bad_alloc when memory runs out; the list is
-    // then as it was.
-    bool Append(const TransferItem& item, Twins twins = Twins::kAllow);
+    // source has the item's target. `lengthHigh`: the bits of the file's length above the 32
+    // its record keeps. Throws std::bad_alloc when memory runs out; the list is then as it was.
+    bool Append(const TransferItem& item, Twins twins = Twins::kAllow, uint32_t lengthHigh = 0);
     // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in,
     // each with the state slot of the same index when `slots` is given. Throws std::bad_alloc
     // when memory runs out, with the records before it appended.
@@ -96,7 +96,7 @@ private:
     // Under the lock: the record's target becomes the index's current key.
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
-    void AppendLocked(const TransferItem& record, bool keySet);
+    void AppendLocked(const TransferItem& record, bool keySet, uint32_t lengthHigh);
     // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
     void IndexLoaded();
     Entry EntryAtCursor() const;        // under the lock

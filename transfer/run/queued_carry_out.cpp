@@ -105,6 +105,7 @@ TransferOutcome CarryOutQueued(QueuedItem& entry, const RunContext& run, ItemJou
     TransferItem record = entry.Record(); // entry held by the caller meanwhile
     QueuedProgress progress(entry, run.reporter, journal);
     RunContext context{run.cancel, run.folders, progress, run.space, run.waiting, run.waitsOut};
+    context.lengthHigh = static_cast<uint32_t>(entry.Length() >> 32);
     const TransferOutcome outcome = CarryOutWithinMemory(record, context);
     entry.StoreTransferred(LoadTransferred(record)); // a rename's count too
     if (outcome == TransferOutcome::kCarriedOut) {

@@ -45,18 +45,20 @@ bool FreeSpaceCheckPasses(const TransferItem& item, const char* target, RunConte
                           bool again = false) {
     // The destination as resolved for the target: the target without its name.
     const std::string destination(target, strlen(target) - strlen(item.name));
+    const ULONGLONG length =
+        static_cast<ULONGLONG>(run.lengthHigh) << 32 | static_cast<uint32_t>(item.size);
     if (run.space != nullptr) {
         if (again) {
             run.space->Forget(destination);
         }
-        return run.space->Admit(destination, item.size, [&] { return ExistingLength(target); });
+        return run.space->Admit(destination, length, [&] { return ExistingLength(target); });
     }
     ULARGE_INTEGER available;
     if (!wide_file::GetFreeBytes(destination.c_str(), available)) {
         return true;
     }
-    return FreeSpaceSuffices(available.QuadPart, 0, item.size) ||
-           FreeSpaceSuffices(available.QuadPart, ExistingLength(target), item.size);
+    return FreeSpaceSuffices(available.QuadPart, 0, length) ||
+           FreeSpaceSuffices(available.QuadPart, ExistingLength(target), length);
 }
 
 bool Terminated(const char* field, size_t width) {
@@ -281,11 +283,8 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
     return PROGRESS_CONTINUE;
 }
 
-bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size) {
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, ULONGLONG length) {
     const ULONGLONG room =
         freeBytes > ~0ull - reusedBytes ? ~0ull : freeBytes + reusedBytes; // never wraps
-    if ((room >> 32) != 0) {
-        return true;
-    }
-    return static_cast<uint32_t>(room) > static_cast<uint32_t>(size);
+    return room > length;
 }

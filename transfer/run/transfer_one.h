@@ -24,6 +24,8 @@ struct RunContext {
     FreeSpaceBudget* space = nullptr;
     std::atomic<bool>* waiting = nullptr;
     bool waitsOut = true;
+    // The bits of the item's length above the 32 its record keeps, for the free-space rule.
+    uint32_t lengthHigh = 0;
 };
 
 // True when carried out, when a copy failed while cancel was set, or when a move's source
@@ -54,6 +56,7 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalT
                                    HANDLE destination, LPVOID data);
 
 // The free-space rule: the room is the free bytes plus the bytes of an existing target, which
-// the copy replaces or resumes in place. Passes with 4 GiB or more of room, or when the low 32
-// bits of the room, unsigned, are strictly greater than size taken as unsigned.
-bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size);
+// the copy replaces or resumes in place. Passes when the room is strictly greater than the
+// file's whole length (for a file under 4 GiB: with 4 GiB or more of room, or when the low 32
+// bits of the room are greater than the size taken as unsigned).
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, ULONGLONG length);
