@@ -12,6 +12,7 @@
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
+#include "intake/target_learner.h"
 #include "transfer/queue/transfer_item.h"
 
 class IntakeSession {
@@ -65,6 +66,7 @@ private:
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
+    TargetLearner m_learner;
     LeftOutCounts m_leftOut;
     int m_takenIn = 0;
     bool m_looked = false;

@@ -8,7 +8,10 @@
 // for the milliseconds written in the file CONTROL/delay_ms (none when it is missing), read
 // afresh at each call. While the file CONTROL/hold exists, each of its lines, "OP" or
 // "OP TEXT", holds every call OP (on a path holding TEXT) until the file is removed; a held
-// call creates CONTROL/held first, so a test knows a thread of its program is inside it.
+// call writes its operation and path to CONTROL/held first, so a test knows a thread of its
+// program is inside it. While CONTROL/log exists, every metadata call is added to it with the
+// id of the process that made it (Wine's server makes some of them itself, for every
+// program of its prefix).
 // Nothing is cached in the kernel: every lookup reaches the file system, as on a share.
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
@@ -69,6 +72,14 @@ static int HoldsCall(const char* op, const char* path) {
 
 // What every metadata call does first: waits out a hold, then the delay.
 static void Slow(const char* op, const char* path) {
+    char log[PATH_MAX];
+    ControlPath(log, "log");
+    FILE* logged = fopen(log, "r+");
+    if (logged != NULL) {
+        fseek(logged, 0, SEEK_END);
+        fprintf(logged, "%d %s %s\n", (int)fuse_get_context()->pid, op, path);
+        fclose(logged);
+    }
     if (HoldsCall(op, path)) {
         char held[PATH_MAX];
         ControlPath(held, "held");

@@ -99,8 +99,11 @@ void SlowVolume::Hold(const std::string& op, const std::string& text) {
     WriteControl(m_control + "\\hold", holds);
 }
 
-bool SlowVolume::WaitHeld(DWORD timeoutMs) const {
-    return WaitUntil([&] { return FileExists(m_control + "\\held"); }, timeoutMs);
+bool SlowVolume::WaitHeld(const std::string& text, DWORD timeoutMs) const {
+    // One line per held call: its operation and path.
+    return WaitUntil(
+        [&] { return ReadFileBytes(m_control + "\\held").find(" /" + text) != std::string::npos; },
+        timeoutMs);
 }
 
 void SlowVolume::Release() {

@@ -30,8 +30,8 @@ public:
     // From now on every call `op` ("getattr", "open", "create", "mkdir", ...) on a path that
     // holds `text` waits until Release.
     void Hold(const std::string& op, const std::string& text = "");
-    // True once a call has waited in a hold; false after the bound.
-    bool WaitHeld(DWORD timeoutMs = kPatientMs) const;
+    // True once a call on a path that holds `text` waits in a hold; false after the bound.
+    bool WaitHeld(const std::string& text = "", DWORD timeoutMs = kPatientMs) const;
     // Lets every held call go, and forgets that one was held.
     void Release();
 

@@ -14,6 +14,9 @@
 
 class TargetIndex {
 public:
+    // Keys are made of the anchors learned in `anchors`.
+    explicit TargetIndex(const TargetAnchors& anchors) : m_keys(anchors) {}
+
     // Room for `count` items in all. Throws std::bad_alloc; the index is then as it was.
     void Reserve(size_t count);
 

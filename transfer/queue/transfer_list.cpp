@@ -50,7 +50,68 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
+namespace {
+
+// The folder a record's key rests on, into `folder`; false when there is none to learn.
+bool TargetFolderOf(const TargetAnchors& anchors, const TransferItem& record, std::string& folder) {
+    TargetKeys keys(anchors);
+    return keys.FolderOf(
+        {record.destination, mbcs::FieldTextLength(record.destination, sizeof record.destination)},
+        {record.name, mbcs::FieldTextLength(record.name, sizeof record.name)}, folder);
+}
+
+} // namespace
+
+bool TransferList::TargetsLearned(const TransferItem& record) const {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_unindexed > 0) {
+            return false;
+        }
+    }
+    std::string folder;
+    return !TargetFolderOf(m_anchors, record, folder) || m_anchors.Known(folder) != nullptr;
+}
+
+void TransferList::LearnTargets(const TransferItem& record) {
+    LearnTarget(record);
+    LearnLoaded();
+}
+
+void TransferList::LearnTarget(const TransferItem& record) const {
+    std::string folder;
+    if (TargetFolderOf(m_anchors, record, folder)) {
+        m_anchors.Learn(folder);
+    }
+}
+
+void TransferList::LearnLoaded() {
+    std::vector<Entry> loaded;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_unindexed == 0) {
+            return;
+        }
+        loaded.assign(m_entries.begin(), m_entries.begin() + static_cast<ptrdiff_t>(m_unindexed));
+    }
+    TargetKeys keys(m_anchors);
+    std::string folder;
+    std::string learned; // the folder learned last: a queue's items come folder by folder
+    for (const Entry& entry : loaded) {
+        if (keys.FolderOf({entry->Destination(), entry->DestinationLength()},
+                          {entry->Name(), entry->NameLength()}, folder) &&
+            folder != learned) {
+            m_anchors.Learn(folder);
+            learned = folder;
+        }
+    }
+}
+
 bool TransferList::Append(const TransferItem& item, Twins twins, uint32_t lengthHigh) {
+    LearnTarget(item);
+    if (twins == Twins::kRefuse) {
+        LearnLoaded();
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     if (twins == Twins::kRefuse) {
         IndexLoaded();
@@ -71,10 +132,19 @@ bool TransferList::Append(const TransferItem& item, Twins twins, uint32_t length
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended,
                              const int32_t* slots) {
-    std::lock_guard<std::mutex> guard(m_lock);
     // Records of a load into an empty list wait for the first question to the index: a load
-    // of a million records would take half as long again.
-    const bool later = m_unindexed == m_entries.size();
+    // of a million records would take half as long again. Only appends after it are indexed at
+    // once, their folders learned first.
+    bool later = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        later = m_unindexed == m_entries.size();
+    }
+    for (size_t i = 0; !later && i < count; ++i) {
+        LearnTarget(records[i]);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    later = later && m_unindexed == m_entries.size();
     for (size_t i = 0; i < count; ++i) {
         if (later) {
             Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
@@ -124,6 +194,7 @@ void TransferList::AppendLocked(const TransferItem& record, bool keySet, uint32_
 }
 
 bool TransferList::TargetHeldByOther(const QueuedItem& item) {
+    LearnLoaded();
     const auto sameSource = [&item](const QueuedItem& other) {
         return other.SourceLength() == item.SourceLength() &&
                memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
@@ -150,6 +221,7 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
 }
 
 bool TransferList::TargetShared(const QueuedItem& item) {
+    LearnLoaded();
     std::lock_guard<std::mutex> guard(m_lock);
     IndexLoaded();
     m_targets.SetKeyOf(item);
@@ -160,6 +232,7 @@ bool TransferList::TargetShared(const QueuedItem& item) {
 }
 
 bool TransferList::Queued(const QueuedItem& item) {
+    LearnLoaded();
     std::lock_guard<std::mutex> guard(m_lock);
     IndexLoaded();
     m_targets.SetKeyOf(item);

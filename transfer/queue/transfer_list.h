@@ -5,8 +5,11 @@
 //
 // TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
 // shared with the worker, so an append or a removal never moves or frees the item being
-// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence and
-// the recent destinations only and is held for the few instructions of each operation.
+// copied; the sequence holds one 4-byte reference per item. The lock guards the sequence, the
+// index of targets and the recent destinations, and is held for the few instructions of each
+// operation: never while the file system is asked, however slowly it answers (the window's
+// thread waits for the lock to paint a row). A target's key rests on its folder's anchor,
+// which each operation that needs one learns before it takes the lock.
 #pragma once
 
 #include <algorithm>
@@ -62,6 +65,14 @@ public:
     // True while the item is in the list (not removed). Throws std::bad_alloc, as TargetShared.
     bool Queued(const QueuedItem& item);
 
+    // Whether everything an append of the record that refuses twins rests on is known
+    // already (its target folder, and those of a load not indexed yet), so that the append
+    // asks the file system nothing. Asks nothing itself; throws std::bad_alloc.
+    bool TargetsLearned(const TransferItem& record) const;
+    // Asks the file system about all that, as the append would, on the calling thread and
+    // under no lock of the list. Throws std::bad_alloc.
+    void LearnTargets(const TransferItem& record);
+
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not
     // use the list.
@@ -93,21 +104,28 @@ private:
     // the same destination, and a drop inside another drop's scan a second one.
     static constexpr size_t kRecentDestinations = 4;
     SharedDestination& DestinationFor(const TransferItem& item);
+    // Outside the lock: the record's target folder is learned. Throws std::bad_alloc.
+    void LearnTarget(const TransferItem& record) const;
     // Under the lock: the record's target becomes the index's current key.
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
     void AppendLocked(const TransferItem& record, bool keySet, uint32_t lengthHigh);
+    // Outside the lock: the target folders of the entries a load appended, not indexed yet, are
+    // learned, so that IndexLoaded asks the file system nothing. Throws std::bad_alloc.
+    void LearnLoaded();
     // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
     void IndexLoaded();
     Entry EntryAtCursor() const;        // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
+    // Its own lock, taken inside m_lock or alone; learned outside both.
+    mutable TargetAnchors m_anchors;
     ProgressSums m_sums; // its own lock, taken inside m_lock or alone
     ItemArena m_arena;
     std::vector<Entry> m_entries;
-    TargetIndex m_targets;  // every entry but the first m_unindexed, by target
-    size_t m_unindexed = 0; // under the lock
+    TargetIndex m_targets{m_anchors}; // every entry but the first m_unindexed, by target
+    size_t m_unindexed = 0;           // under the lock
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
