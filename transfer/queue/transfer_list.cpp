@@ -52,6 +52,21 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
 
 namespace {
 
+struct FolderTexts {
+    std::string_view destination;
+    std::string_view folders; // the name up to its last separator
+};
+
+FolderTexts FolderTextsOf(const TransferItem& record) {
+    const std::string_view name(record.name,
+                                mbcs::FieldTextLength(record.name, sizeof record.name));
+    const size_t cut = name.size() < sizeof record.name ? mbcs::LastBackslash(record.name)
+                                                        : mbcs::npos; // unterminated: none
+    return {
+        {record.destination, mbcs::FieldTextLength(record.destination, sizeof record.destination)},
+        cut == mbcs::npos ? std::string_view() : name.substr(0, cut)};
+}
+
 // The folder a record's key rests on, into `folder`; false when there is none to learn.
 bool TargetFolderOf(const TargetAnchors& anchors, const TransferItem& record, std::string& folder) {
     TargetKeys keys(anchors);
@@ -62,12 +77,22 @@ bool TargetFolderOf(const TargetAnchors& anchors, const TransferItem& record, st
 
 } // namespace
 
+bool TransferList::LearnedLast(const TransferItem& record) const {
+    const FolderTexts texts = FolderTextsOf(record);
+    std::lock_guard<std::mutex> guard(m_learnedLock);
+    return m_learnedAny && texts.destination == m_learnedDestination &&
+           texts.folders == m_learnedFolders;
+}
+
 bool TransferList::TargetsLearned(const TransferItem& record) const {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_unindexed > 0) {
             return false;
         }
+    }
+    if (LearnedLast(record)) {
+        return true;
     }
     std::string folder;
     return !TargetFolderOf(m_anchors, record, folder) || m_anchors.Known(folder) != nullptr;
@@ -79,10 +104,18 @@ void TransferList::LearnTargets(const TransferItem& record) {
 }
 
 void TransferList::LearnTarget(const TransferItem& record) const {
+    if (LearnedLast(record)) {
+        return;
+    }
     std::string folder;
     if (TargetFolderOf(m_anchors, record, folder)) {
         m_anchors.Learn(folder);
     }
+    const FolderTexts texts = FolderTextsOf(record);
+    std::lock_guard<std::mutex> guard(m_learnedLock);
+    m_learnedDestination.assign(texts.destination);
+    m_learnedFolders.assign(texts.folders);
+    m_learnedAny = true;
 }
 
 void TransferList::LearnLoaded() {

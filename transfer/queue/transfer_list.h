@@ -106,6 +106,8 @@ private:
     SharedDestination& DestinationFor(const TransferItem& item);
     // Outside the lock: the record's target folder is learned. Throws std::bad_alloc.
     void LearnTarget(const TransferItem& record) const;
+    // Whether the record's target folder is the one learned last, by the texts it comes from.
+    bool LearnedLast(const TransferItem& record) const;
     // Under the lock: the record's target becomes the index's current key.
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
@@ -130,4 +132,10 @@ private:
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
     bool m_cursorEntryRemoved = false; // under the lock
+    // The texts of the target folder learned last (its destination, and its name up to the
+    // last separator): a drop's items come folder by folder, and each asks again.
+    mutable std::mutex m_learnedLock;
+    mutable std::string m_learnedDestination;
+    mutable std::string m_learnedFolders;
+    mutable bool m_learnedAny = false;
 };
