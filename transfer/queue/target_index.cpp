@@ -37,6 +37,7 @@ void TargetIndex::SetKey(const char* destination, size_t destinationLength, cons
     m_destination = {destination, destinationLength};
     m_name = {name, nameLength};
     m_hash = m_keys.HashOf(m_destination, m_name);
+    m_keyLearned = m_keys.Learned();
     m_keyBuilt = false;
 }
 

@@ -25,6 +25,8 @@ public:
     void SetKey(const char* destination, size_t destinationLength, const char* name,
                 size_t nameLength);
     void SetKeyOf(const QueuedItem& item);
+    // Whether the current key rests on a learned folder (TargetKeys::Learned).
+    bool KeyLearned() const { return m_keyLearned; }
     // Calls visit(item) for each indexed item whose target has the current key.
     template <typename Visit> void ForEachWithKey(Visit&& visit) {
         if (m_slots.empty()) {
@@ -60,6 +62,7 @@ private:
     std::string_view m_name;
     uint32_t m_hash = 0;
     bool m_keyBuilt = false;
+    bool m_keyLearned = true;
     std::wstring m_key;
     std::wstring m_other; // room for a stored item's key
 };

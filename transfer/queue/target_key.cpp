@@ -139,6 +139,7 @@ bool TargetKeys::FolderOf(std::string_view destination, std::string_view name,
 }
 
 const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
+    m_learned = true;
     if (!TargetFolder(name)) {
         return nullptr;
     }
@@ -147,6 +148,7 @@ const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
     if (m_lastAnchor == nullptr || m_folder != m_lastFolder) {
         const TargetAnchor* const known = m_anchors.Known(m_folder);
         if (known == nullptr) {
+            m_learned = false;
             return nullptr;
         }
         m_lastFolder = m_folder;

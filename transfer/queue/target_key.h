@@ -26,6 +26,8 @@ public:
     void KeyOf(std::string_view destination, std::string_view name, std::wstring& key);
     // The hash of that key; for a name of ASCII bytes alone (most names) without building it.
     uint32_t HashOf(std::string_view destination, std::string_view name);
+    // Whether the key made last rested on a learned folder, or on none to learn.
+    bool Learned() const { return m_learned; }
 
 private:
     // Folds the destination into m_folded unless it is the one folded last.
@@ -47,6 +49,7 @@ private:
     std::string m_folder;     // room for a target's folder
     std::string m_lastFolder; // the folder whose anchor was found last, and that anchor
     const TargetAnchor* m_lastAnchor = nullptr;
+    bool m_learned = true;
     std::string m_below;   // room for the names below an anchor
     std::string m_name;    // room for a name
     std::wstring m_folded; // with the separator that joins the name

@@ -50,52 +50,13 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
-namespace {
-
-struct FolderTexts {
-    std::string_view destination;
-    std::string_view folders; // the name up to its last separator
-};
-
-FolderTexts FolderTextsOf(const TransferItem& record) {
-    const std::string_view name(record.name,
-                                mbcs::FieldTextLength(record.name, sizeof record.name));
-    const size_t cut = name.size() < sizeof record.name ? mbcs::LastBackslash(record.name)
-                                                        : mbcs::npos; // unterminated: none
-    return {
-        {record.destination, mbcs::FieldTextLength(record.destination, sizeof record.destination)},
-        cut == mbcs::npos ? std::string_view() : name.substr(0, cut)};
-}
-
-// The folder a record's key rests on, into `folder`; false when there is none to learn.
-bool TargetFolderOf(const TargetAnchors& anchors, const TransferItem& record, std::string& folder) {
-    TargetKeys keys(anchors);
-    return keys.FolderOf(
-        {record.destination, mbcs::FieldTextLength(record.destination, sizeof record.destination)},
-        {record.name, mbcs::FieldTextLength(record.name, sizeof record.name)}, folder);
-}
-
-} // namespace
-
-bool TransferList::LearnedLast(const TransferItem& record) const {
-    const FolderTexts texts = FolderTextsOf(record);
-    std::lock_guard<std::mutex> guard(m_learnedLock);
-    return m_learnedAny && texts.destination == m_learnedDestination &&
-           texts.folders == m_learnedFolders;
-}
-
-bool TransferList::TargetsLearned(const TransferItem& record) const {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_unindexed > 0) {
-            return false;
-        }
+bool TransferList::TargetsLearned(const TransferItem& record) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_unindexed > 0) {
+        return false;
     }
-    if (LearnedLast(record)) {
-        return true;
-    }
-    std::string folder;
-    return !TargetFolderOf(m_anchors, record, folder) || m_anchors.Known(folder) != nullptr;
+    SetKeyOf(record);
+    return m_targets.KeyLearned();
 }
 
 void TransferList::LearnTargets(const TransferItem& record) {
@@ -104,18 +65,25 @@ void TransferList::LearnTargets(const TransferItem& record) {
 }
 
 void TransferList::LearnTarget(const TransferItem& record) const {
-    if (LearnedLast(record)) {
-        return;
-    }
+    TargetKeys keys(m_anchors);
     std::string folder;
-    if (TargetFolderOf(m_anchors, record, folder)) {
+    if (keys.FolderOf({record.destination,
+                       mbcs::FieldTextLength(record.destination, sizeof record.destination)},
+                      {record.name, mbcs::FieldTextLength(record.name, sizeof record.name)},
+                      folder)) {
         m_anchors.Learn(folder);
     }
-    const FolderTexts texts = FolderTextsOf(record);
-    std::lock_guard<std::mutex> guard(m_learnedLock);
-    m_learnedDestination.assign(texts.destination);
-    m_learnedFolders.assign(texts.folders);
-    m_learnedAny = true;
+}
+
+std::unique_lock<std::mutex> TransferList::LockIndexed() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_unindexed > 0) {
+        lock.unlock();
+        LearnLoaded();
+        lock.lock();
+    }
+    IndexLoaded();
+    return lock;
 }
 
 void TransferList::LearnLoaded() {
@@ -141,26 +109,33 @@ void TransferList::LearnLoaded() {
 }
 
 bool TransferList::Append(const TransferItem& item, Twins twins, uint32_t lengthHigh) {
-    LearnTarget(item);
-    if (twins == Twins::kRefuse) {
-        LearnLoaded();
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (twins == Twins::kRefuse) {
-        IndexLoaded();
-        SetKeyOf(item);
-        const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
-        bool otherSource = false;
-        m_targets.ForEachWithKey([&](const QueuedItem& queued) {
-            otherSource = otherSource || queued.SourceLength() != sourceLength ||
-                          memcmp(queued.Source(), item.source, sourceLength) != 0;
-        });
-        if (otherSource) {
-            return false;
+    // Most items find their folder learned (a drop's come folder by folder): the key is made
+    // under the lock, and only one that rests on a folder not learned yet leaves the lock to
+    // learn it and comes back.
+    for (bool learned = false;; learned = true) {
+        if (learned) {
+            LearnTarget(item);
         }
+        std::unique_lock<std::mutex> lock =
+            twins == Twins::kRefuse ? LockIndexed() : std::unique_lock<std::mutex>(m_lock);
+        SetKeyOf(item);
+        if (!learned && !m_targets.KeyLearned()) {
+            continue;
+        }
+        if (twins == Twins::kRefuse) {
+            const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
+            bool otherSource = false;
+            m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+                otherSource = otherSource || queued.SourceLength() != sourceLength ||
+                              memcmp(queued.Source(), item.source, sourceLength) != 0;
+            });
+            if (otherSource) {
+                return false;
+            }
+        }
+        AppendLocked(item, true, lengthHigh);
+        return true;
     }
-    AppendLocked(item, twins == Twins::kRefuse, lengthHigh);
-    return true;
 }
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended,
@@ -227,13 +202,11 @@ void TransferList::AppendLocked(const TransferItem& record, bool keySet, uint32_
 }
 
 bool TransferList::TargetHeldByOther(const QueuedItem& item) {
-    LearnLoaded();
     const auto sameSource = [&item](const QueuedItem& other) {
         return other.SourceLength() == item.SourceLength() &&
                memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
     };
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     std::vector<const QueuedItem*> sharing; // the items with its target, itself too if queued
     bool othersSources = false;
@@ -254,9 +227,7 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
 }
 
 bool TransferList::TargetShared(const QueuedItem& item) {
-    LearnLoaded();
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     bool shared = false;
     m_targets.ForEachWithKey(
@@ -265,9 +236,7 @@ bool TransferList::TargetShared(const QueuedItem& item) {
 }
 
 bool TransferList::Queued(const QueuedItem& item) {
-    LearnLoaded();
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     bool queued = false;
     m_targets.ForEachWithKey([&](const QueuedItem& other) { queued = queued || &other == &item; });

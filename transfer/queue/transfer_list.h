@@ -68,7 +68,7 @@ public:
     // Whether everything an append of the record that refuses twins rests on is known
     // already (its target folder, and those of a load not indexed yet), so that the append
     // asks the file system nothing. Asks nothing itself; throws std::bad_alloc.
-    bool TargetsLearned(const TransferItem& record) const;
+    bool TargetsLearned(const TransferItem& record);
     // Asks the file system about all that, as the append would, on the calling thread and
     // under no lock of the list. Throws std::bad_alloc.
     void LearnTargets(const TransferItem& record);
@@ -106,8 +106,9 @@ private:
     SharedDestination& DestinationFor(const TransferItem& item);
     // Outside the lock: the record's target folder is learned. Throws std::bad_alloc.
     void LearnTarget(const TransferItem& record) const;
-    // Whether the record's target folder is the one learned last, by the texts it comes from.
-    bool LearnedLast(const TransferItem& record) const;
+    // The lock, with the entries of a load learned (outside it) and indexed first. Throws
+    // std::bad_alloc.
+    std::unique_lock<std::mutex> LockIndexed();
     // Under the lock: the record's target becomes the index's current key.
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
@@ -132,10 +133,4 @@ private:
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it
     bool m_cursorEntryRemoved = false; // under the lock
-    // The texts of the target folder learned last (its destination, and its name up to the
-    // last separator): a drop's items come folder by folder, and each asks again.
-    mutable std::mutex m_learnedLock;
-    mutable std::string m_learnedDestination;
-    mutable std::string m_learnedFolders;
-    mutable bool m_learnedAny = false;
 };
