@@ -90,18 +90,23 @@ private:
         // The run's first tick looks at every row once; the ticks after it are the figure.
         const double firstMs = TimeTick();
         std::vector<double> ticks;
+        std::vector<double> paints;
         for (int tick = 1; tick <= kTicks; ++tick) {
             current->StoreTransferred(kSize / kTicks * tick);
             ticks.push_back(TimeTick());
-            ::UpdateWindow(m_hWnd); // the repaint of the changed row, outside the tick
+            // The repaint of the changed row and the bar, outside the tick.
+            paints.push_back(TimeMs([&] { ::UpdateWindow(m_hWnd); }));
         }
         std::sort(ticks.begin(), ticks.end());
+        std::sort(paints.begin(), paints.end());
         medianTickMs = ticks[ticks.size() / 2];
         printf("  one refresh at %d rows, one row changed:   median %8.2f ms (min %.2f, max %.2f "
                "over %d ticks; target <= %.0f ms)%s\n",
                m_rows, medianTickMs, ticks.front(), ticks.back(), kTicks, kTargetMs,
                medianTickMs <= kTargetMs ? "" : "  MISSED");
         printf("  the run's first tick, every row looked at once:  %.0f ms\n", firstMs);
+        printf("  (for reference: the repaint after each tick, median %.2f ms, max %.2f)\n",
+               paints[paints.size() / 2], paints.back());
 
         if (m_everyRowChanged) {
             // For comparison: a new run's first tick, after which every row changed.

@@ -71,7 +71,7 @@ void TakePath(IntakeSession& session, CFile& file, DroppedPaths& dropped) {
     const ULONGLONG size = file.GetLength(); // throws when the open failed, with its reason
     session.AddItem({std::string_view(path, length)},
                     {std::string_view(name.GetString(), static_cast<size_t>(name.GetLength()))},
-                    static_cast<int32_t>(static_cast<uint32_t>(size)));
+                    size);
     file.Close();
 }
 

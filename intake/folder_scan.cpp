@@ -137,8 +137,7 @@ void ScanLevelOf(IntakeSession& session, const char* pattern, const char* prefix
             session.LeaveOutSpecial();
             continue;
         }
-        session.AddItem({folder, entry}, {prefixText, "\\", entry},
-                        static_cast<int32_t>(static_cast<uint32_t>(listed->length)));
+        session.AddItem({folder, entry}, {prefixText, "\\", entry}, listed->length);
     }
 }
 

@@ -6,7 +6,8 @@
 #include "intake/bounded_join.h"
 
 IntakeSession::IntakeSession(IntakeWindow& window)
-    : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{} {
+    : m_window(window), m_quiet(window.queue.list.GetSafeHwnd()), m_item{},
+      m_learner(window.queue.items) {
     HoldMemoryReserve(); // taken again if an earlier shortage used it
 }
 
@@ -26,7 +27,7 @@ void IntakeSession::Pace(DWORD now) {
     }
 }
 
-void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
+void IntakeSession::AddItem(Parts source, Parts name, uint64_t length) {
     memset(&m_item, 0, sizeof m_item);
     const CString& destination = m_window.destination;
     const bool fits = JoinInto(m_item.source, sizeof m_item.source, source) &&
@@ -38,12 +39,17 @@ void IntakeSession::AddItem(Parts source, Parts name, int32_t size) {
         LeaveOut();
         return;
     }
-    m_item.size = size;
+    m_item.size = static_cast<int32_t>(static_cast<uint32_t>(length));
     m_item.transferred = 0;
     m_item.mode = m_window.copyFlag;
+    // Where the target lies is asked of the destination's file system aside; the window
+    // answers meanwhile as between two entries.
+    if (!m_window.queue.items.TargetsLearned(m_item)) {
+        m_learner.Learn(m_item, [this] { BetweenEntries(); });
+    }
     m_quiet.BeforeInsert();
-    if (!AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater,
-                     Twins::kRefuse)) {
+    if (!AddQueueRow(m_window.queue, m_item, RowTexts::kTakenIn, RowCount::kLater, Twins::kRefuse,
+                     static_cast<uint32_t>(length >> 32))) {
         ++m_leftOut.twins; // it would replace that file; its source stays as it is
         return;
     }

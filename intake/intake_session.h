@@ -12,6 +12,7 @@
 #include "intake/drop_intake.h"
 #include "intake/intake_messages.h"
 #include "intake/quiet_list.h"
+#include "intake/target_learner.h"
 #include "transfer/queue/transfer_item.h"
 
 class IntakeSession {
@@ -27,8 +28,9 @@ public:
     // destination and copy flag from the window now. An entry whose source, name or
     // destination does not fit its field, or whose target another queued file with another
     // source writes, is left out and counted instead. Throws std::bad_alloc when memory runs
-    // out: the drop stops at that entry.
-    void AddItem(Parts source, Parts name, int32_t size);
+    // out: the drop stops at that entry. `length` is the file's whole length; the record
+    // keeps its low 32 bits, the queue all of it.
+    void AddItem(Parts source, Parts name, uint64_t length);
     void LeaveOut() { ++m_leftOut.tooLong; }
     // An entry whose name has no exact ANSI form, and a folder that leads back into one the
     // walk is inside: skipped and counted.
@@ -64,6 +66,7 @@ private:
     IntakeWindow& m_window;
     QuietList m_quiet;
     TransferItem m_item; // built in place for each entry
+    TargetLearner m_learner;
     LeftOutCounts m_leftOut;
     int m_takenIn = 0;
     bool m_looked = false;

@@ -53,12 +53,12 @@ void QueueRefresh::RefreshAllRows(QueueView& view) {
 
 void QueueRefresh::ShowTotals(QueueView& view) {
     const ProgressTotals totals = ComputeTotals(view.items);
-    // Setting the position repaints the bar at once under Wine: only what changed is set.
+    // Only what changed is set; the bar is painted with the rows, after the tick.
     if (view.progress.GetRangeLower() != 0 || view.progress.GetRangeUpper() != totals.total) {
         view.progress.SetRange32(0, totals.total);
     }
     if (view.progress.GetPos() != totals.done) {
-        view.progress.SetPos(totals.done);
+        view.progress.SetPosPaintedLater(totals.done);
     }
 }
 

@@ -6,8 +6,8 @@
 #include "view/row_texts.h"
 
 bool AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts, RowCount rowCount,
-                 Twins twins) {
-    if (!view.items.Append(item, twins)) {
+                 Twins twins, uint32_t lengthHigh) {
+    if (!view.items.Append(item, twins, lengthHigh)) {
         return false;
     }
     const int count = view.items.Count();

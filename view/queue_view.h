@@ -28,10 +28,11 @@ enum class RowCount { kNow, kLater };
 
 // Appends the item and its row: name, size, then "0" "0" on intake or the computed
 // transferred and percentage on restore, destination and type label. False, with nothing
-// added, when `twins` refuses the item (TransferList::Append). Throws std::bad_alloc when
-// memory runs out; the queue and the rows are then as they were.
+// added, when `twins` refuses the item (TransferList::Append, as is `lengthHigh`). Throws
+// std::bad_alloc when memory runs out; the queue and the rows are then as they were.
 bool AddQueueRow(QueueView& view, const TransferItem& item, RowTexts texts,
-                 RowCount rowCount = RowCount::kNow, Twins twins = Twins::kAllow);
+                 RowCount rowCount = RowCount::kNow, Twins twins = Twins::kAllow,
+                 uint32_t lengthHigh = 0);
 
 // The list view gets as many rows as the queue holds items: after a load, all at once, each
 // showing its size, transferred count and percentage as loaded.

@@ -366,7 +366,31 @@ TEST(TransferOne, FreeSpaceRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.free) + " + " + std::to_string(c.reused) + " for " +
                      std::to_string(c.size));
-        EXPECT_EQ(FreeSpaceSuffices(c.free, c.reused, c.size), c.passes);
+        // A file under 4 GiB: its length is the record's size taken as unsigned.
+        EXPECT_EQ(FreeSpaceSuffices(c.free, c.reused, static_cast<uint32_t>(c.size)), c.passes);
+    }
+}
+
+TEST(TransferOne, FreeSpaceRuleTakesAFileOver4GiBWhole) {
+    constexpr ULONGLONG k4GiB = 1ull << 32;
+    struct Case {
+        ULONGLONG free;
+        ULONGLONG reused;
+        ULONGLONG length; // its record's size says 100
+        bool passes;
+    };
+    const Case cases[] = {
+        {k4GiB, 0, k4GiB + 100, false}, // 4 GiB free is no longer enough whatever the size
+        {k4GiB + 100, 0, k4GiB + 100, false},
+        {k4GiB + 101, 0, k4GiB + 100, true},
+        {3ull << 30, 2ull << 30, 5ull << 30, false}, // room and length both 5 GiB
+        {3ull << 30, 2ull << 30, (5ull << 30) - 1, true},
+        {~0ull, ~0ull, 1ull << 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.free) + " + " + std::to_string(c.reused) + " for " +
+                     std::to_string(c.length));
+        EXPECT_EQ(FreeSpaceSuffices(c.free, c.reused, c.length), c.passes);
     }
 }
 

@@ -118,6 +118,26 @@ TEST_F(RunTest, DropOfFilesAndAFolderShowsTheirRows) {
     EXPECT_EQ(rows[0][5], "cp");
 }
 
+// The record keeps a file's low 32 bits, as its row shows; the queue keeps its whole length
+// for every decision on it (a sparse file, so the disk is not filled).
+TEST_F(RunTest, DropOfAFileOver4GiBKeepsItsWholeLength) {
+    constexpr LONGLONG kLength = (1ll << 32) + 100;
+    ASSERT_TRUE(CreateDirectoryA((m_files / "src").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((m_files / "src\\folder").c_str(), nullptr));
+    WriteLongFile(m_files / "src\\huge.iso", kLength);
+    WriteLongFile(m_files / "src\\folder\\huge.iso", kLength);
+    Open();
+    SetDestination(m_files / "dest");
+    PostDrop(Window(), {m_files / "src\\huge.iso", m_files / "src\\folder"});
+    ASSERT_TRUE(WaitUntil([&] { return ListRowCount(List()) == 2; })) << ListRowCount(List());
+    Sync();
+    const auto rows = Rows();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[static_cast<size_t>(i)][1], "100");
+        EXPECT_EQ(m_dialog->m_items.At(i)->Length(), static_cast<uint64_t>(kLength));
+    }
+}
+
 TEST_F(RunTest, DropWithAnEmptyDestinationIsRefused) {
     WriteFileOfSize(m_files / "src\\one.txt", 10);
     Open();

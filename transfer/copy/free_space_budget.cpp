@@ -7,10 +7,9 @@ namespace {
 
 // What a file takes of the disk, taken high: whole blocks of 4 KiB, and one more for its
 // entry, so the count never says there is more room than a fresh figure would.
-ULONGLONG Footprint(int32_t size) {
+ULONGLONG Footprint(ULONGLONG length) {
     constexpr ULONGLONG kBlock = 4096;
-    const ULONGLONG bytes = static_cast<uint32_t>(size);
-    return (bytes + kBlock - 1) / kBlock * kBlock + kBlock;
+    return (length + kBlock - 1) / kBlock * kBlock + kBlock;
 }
 
 } // namespace
@@ -18,7 +17,7 @@ ULONGLONG Footprint(int32_t size) {
 FreeSpaceBudget::FreeSpaceBudget(Query query, ULONGLONG freshForMs)
     : m_query(query != nullptr ? query : wide_file::GetFreeBytes), m_freshForMs(freshForMs) {}
 
-bool FreeSpaceBudget::Admit(const std::string& destination, int32_t size,
+bool FreeSpaceBudget::Admit(const std::string& destination, ULONGLONG length,
                             const std::function<ULONGLONG()>& reused) {
     // Kept across the query too: two files never both take the last room.
     std::lock_guard<std::mutex> guard(m_lock);
@@ -28,8 +27,8 @@ bool FreeSpaceBudget::Admit(const std::string& destination, int32_t size,
         const Figure& figure = known->second;
         const ULONGLONG spent = m_written - figure.writtenThen;
         const ULONGLONG left = figure.freeBytes > spent ? figure.freeBytes - spent : 0;
-        if (FreeSpaceSuffices(left, 0, size)) {
-            m_written += Footprint(size);
+        if (FreeSpaceSuffices(left, 0, length)) {
+            m_written += Footprint(length);
             return true;
         }
     }
@@ -39,11 +38,11 @@ bool FreeSpaceBudget::Admit(const std::string& destination, int32_t size,
         return true;
     }
     m_figures[destination] = Figure{available.QuadPart, m_written, now};
-    if (!FreeSpaceSuffices(available.QuadPart, 0, size) &&
-        !FreeSpaceSuffices(available.QuadPart, reused(), size)) {
+    if (!FreeSpaceSuffices(available.QuadPart, 0, length) &&
+        !FreeSpaceSuffices(available.QuadPart, reused(), length)) {
         return false;
     }
-    m_written += Footprint(size);
+    m_written += Footprint(length);
     return true;
 }
 

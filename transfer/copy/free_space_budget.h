@@ -20,12 +20,12 @@ public:
 
     explicit FreeSpaceBudget(Query query = nullptr, ULONGLONG freshForMs = kFreshForMs);
 
-    // The free-space rule for a file of `size` bound for `destination`: passes from the count
-    // while the count leaves room, otherwise from a fresh figure, where `reused` (asked only
+    // The free-space rule for a file of `length` bytes bound for `destination`: passes from the
+    // count while the count leaves room, otherwise from a fresh figure, where `reused` (asked only
     // then) gives the bytes of an existing target the copy replaces. A query that fails lets
     // the file pass, as the copy then reports its own failure. A file that passes is counted
     // as written.
-    bool Admit(const std::string& destination, int32_t size,
+    bool Admit(const std::string& destination, ULONGLONG length,
                const std::function<ULONGLONG()>& reused);
     // The figure of `destination` is asked again at its next file (its folder vanished, and
     // the volume may have gone with it).

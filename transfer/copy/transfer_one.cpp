@@ -44,18 +44,20 @@ bool FreeSpaceCheckPasses(const OneCopy& copy, const char* target, OneCopyContex
                           bool again = false) {
     // The destination as resolved for the target: the target without its name.
     const std::string destination(target, strlen(target) - strlen(copy.name));
+    const ULONGLONG length =
+        static_cast<ULONGLONG>(copy.lengthHigh) << 32 | static_cast<uint32_t>(copy.size);
     if (context.space != nullptr) {
         if (again) {
             context.space->Forget(destination);
         }
-        return context.space->Admit(destination, copy.size, [&] { return ExistingLength(target); });
+        return context.space->Admit(destination, length, [&] { return ExistingLength(target); });
     }
     ULARGE_INTEGER available;
     if (!wide_file::GetFreeBytes(destination.c_str(), available)) {
         return true;
     }
-    return FreeSpaceSuffices(available.QuadPart, 0, copy.size) ||
-           FreeSpaceSuffices(available.QuadPart, ExistingLength(target), copy.size);
+    return FreeSpaceSuffices(available.QuadPart, 0, length) ||
+           FreeSpaceSuffices(available.QuadPart, ExistingLength(target), length);
 }
 
 // A move carried out whose finished mark a crash or a power cut lost, its record perhaps left
@@ -339,11 +341,8 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER,
     return PROGRESS_CONTINUE;
 }
 
-bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size) {
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, ULONGLONG length) {
     const ULONGLONG room =
         freeBytes > ~0ull - reusedBytes ? ~0ull : freeBytes + reusedBytes; // never wraps
-    if ((room >> 32) != 0) {
-        return true;
-    }
-    return static_cast<uint32_t>(room) > static_cast<uint32_t>(size);
+    return room > length;
 }

@@ -26,6 +26,8 @@ struct OneCopy {
     int32_t size;
     int32_t transferred;
     bool move;
+    // The bits of the file's length above the 32 that `size` keeps, for the free-space rule.
+    uint32_t lengthHigh = 0;
 };
 
 // What the thread carrying the copy out lends it: the cancel flag every copy of the run
@@ -99,6 +101,7 @@ DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER totalSize, LARGE_INTEGER totalT
                                    HANDLE destination, LPVOID data);
 
 // The free-space rule: the room is the free bytes plus the bytes of an existing target, which
-// the copy replaces or resumes in place. Passes with 4 GiB or more of room, or when the low 32
-// bits of the room, unsigned, are strictly greater than size taken as unsigned.
-bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, int32_t size);
+// the copy replaces or resumes in place. Passes when the room is strictly greater than the
+// file's whole length (for a file under 4 GiB: with 4 GiB or more of room, or when the low 32
+// bits of the room are greater than the size taken as unsigned).
+bool FreeSpaceSuffices(ULONGLONG freeBytes, ULONGLONG reusedBytes, ULONGLONG length);

@@ -48,19 +48,19 @@ bool SharedDestination::Equals(const char* text, size_t length) const {
 }
 
 QueuedItem* QueuedItem::Create(const TransferItem& record, SharedDestination& destination,
-                               ItemArena& arena) {
+                               ItemArena& arena, uint32_t lengthHigh) {
     static_assert(sizeof(QueuedItem) + sizeof record.source + sizeof record.name <=
                   ItemArena::kMaxBytes);
     const size_t sourceLength = TextLength(record.source);
     const size_t nameLength = TextLength(record.name);
     void* room = arena.Allocate(sizeof(QueuedItem) + sourceLength + 1 + nameLength + 1);
-    return new (room) QueuedItem(record, destination, sourceLength, nameLength);
+    return new (room) QueuedItem(record, destination, sourceLength, nameLength, lengthHigh);
 }
 
 QueuedItem::QueuedItem(const TransferItem& record, SharedDestination& destination,
-                       size_t sourceLength, size_t nameLength)
+                       size_t sourceLength, size_t nameLength, uint32_t lengthHigh)
     : shownTransferred(record.transferred), m_destination(&destination), m_size(record.size),
-      m_transferred(record.transferred), m_mode(record.mode),
+      m_lengthHigh(lengthHigh), m_transferred(record.transferred), m_mode(record.mode),
       m_sourceLength(static_cast<uint16_t>(sourceLength)),
       m_nameLength(static_cast<uint16_t>(nameLength)) {
     destination.AddRef();

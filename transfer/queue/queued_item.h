@@ -43,9 +43,10 @@ struct RecordLengths {
 class QueuedItem {
 public:
     // One item for the record in `arena`, holding a reference to `destination`, which must
-    // hold the record's destination text. Throws std::bad_alloc when memory runs out.
+    // hold the record's destination text; `lengthHigh` is the bits of the file's length above
+    // the 32 the record keeps. Throws std::bad_alloc when memory runs out.
     static QueuedItem* Create(const TransferItem& record, SharedDestination& destination,
-                              ItemArena& arena);
+                              ItemArena& arena, uint32_t lengthHigh = 0);
     void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 
@@ -56,6 +57,11 @@ public:
     size_t NameLength() const { return m_nameLength; }
     size_t DestinationLength() const { return m_destination->Length(); }
     int32_t Size() const { return m_size; }
+    // The file's whole length as taken in (the record's size holds its low 32 bits): what
+    // every decision on a size looks at. A loaded item knows only the record's 32 bits.
+    uint64_t Length() const {
+        return static_cast<uint64_t>(m_lengthHigh) << 32 | static_cast<uint32_t>(m_size);
+    }
     int32_t Mode() const { return m_mode; }
 
     // Shared with the worker, which writes it during a copy: read and written atomically. A
@@ -87,7 +93,7 @@ public:
 
 private:
     QueuedItem(const TransferItem& record, SharedDestination& destination, size_t sourceLength,
-               size_t nameLength);
+               size_t nameLength, uint32_t lengthHigh);
     ~QueuedItem();
     const char* Texts() const { return reinterpret_cast<const char*>(this + 1); }
 
@@ -95,6 +101,7 @@ private:
     SharedDestination* m_destination;
     std::atomic<ProgressSums*> m_sums{nullptr}; // changed under that sums' lock
     int32_t m_size;
+    uint32_t m_lengthHigh; // the length's bits above the record's 32
     int32_t m_transferred;
     int32_t m_mode;
     uint16_t m_sourceLength;

@@ -58,42 +58,42 @@ TargetAnchor Below(const TargetAnchor* parent, const std::string& folder, const 
 
 TargetAnchor FindTargetAnchor(const std::string& folder) {
     TargetAnchors anchors;
-    return anchors.Of(folder);
+    anchors.Learn(folder);
+    return *anchors.Known(folder);
 }
 
-const TargetAnchor& TargetAnchors::Of(const std::string& folder) {
-    if (m_lastAnchor != nullptr && folder == m_last) {
-        return *m_lastAnchor;
+const TargetAnchor* TargetAnchors::Known(const std::string& folder) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_known.find(folder);
+    return found == m_known.end() ? nullptr : &found->second;
+}
+
+void TargetAnchors::Learn(const std::string& folder) {
+    if (Known(folder) != nullptr) {
+        return;
     }
-    auto found = m_known.find(folder);
-    if (found == m_known.end()) {
-        // The folders up to the first one known (or the root), then their anchors from the
-        // top down, each from its parent's.
-        std::vector<std::pair<std::string, std::string>> chain; // folder, its last name
-        const TargetAnchor* known = nullptr;
-        std::string at = folder;
-        for (;;) {
-            std::string parent, name;
-            const bool split = SplitParent(at, parent, name);
-            chain.emplace_back(at, split ? name : std::string());
-            if (!split) {
-                break;
-            }
-            const auto above = m_known.find(parent);
-            if (above != m_known.end()) {
-                known = &above->second;
-                break;
-            }
-            at = std::move(parent);
+    // The folders up to the first one known (or the root), then their anchors from the top
+    // down, each from its parent's.
+    std::vector<std::pair<std::string, std::string>> chain; // folder, its last name
+    const TargetAnchor* parent = nullptr;
+    std::string at = folder;
+    for (;;) {
+        std::string above, name;
+        const bool split = SplitParent(at, above, name);
+        chain.emplace_back(at, split ? name : std::string());
+        if (!split) {
+            break;
         }
-        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-            const bool top = step == chain.rbegin();
-            const TargetAnchor* parent = top ? known : &found->second;
-            found = m_known.insert_or_assign(step->first, Below(parent, step->first, step->second))
-                        .first;
+        parent = Known(above);
+        if (parent != nullptr) {
+            break;
         }
+        at = std::move(above);
     }
-    m_last = folder; // elements of the map keep their address
-    m_lastAnchor = &found->second;
-    return found->second;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        TargetAnchor anchor = Below(parent, step->first, step->second); // the file system's
+        std::lock_guard<std::mutex> guard(m_lock);
+        // Another thread may have learned it meanwhile: the first answer stays.
+        parent = &m_known.emplace(step->first, std::move(anchor)).first->second;
+    }
 }

@@ -35,6 +35,7 @@ void TargetIndex::Reserve(size_t count) {
 void TargetIndex::SetKey(const char* destination, size_t destinationLength, const char* name,
                          size_t nameLength) {
     m_hash = m_keys.HashOf({destination, destinationLength}, {name, nameLength}, m_key);
+    m_keyLearned = m_keys.Learned();
 }
 
 void TargetIndex::SetKeyOf(const QueuedItem& item) {
@@ -58,19 +59,19 @@ void TargetIndex::Add(QueuedItem* item) {
 size_t TargetIndex::SlotOf(const QueuedItem* item) {
     try {
         SetKeyOf(*item);
+        for (size_t i = m_hash & Mask(); m_slots[i].item != nullptr; i = (i + 1) & Mask()) {
+            if (m_slots[i].item == item) {
+                return i;
+            }
+        }
     } catch (const std::bad_alloc&) {
         // No room to fold its key: the whole table is searched instead, which needs none.
-        const auto found = std::find_if(m_slots.begin(), m_slots.end(),
-                                        [item](const Slot& slot) { return slot.item == item; });
-        return found == m_slots.end() ? m_slots.size()
-                                      : static_cast<size_t>(found - m_slots.begin());
     }
-    for (size_t i = m_hash & Mask(); m_slots[i].item != nullptr; i = (i + 1) & Mask()) {
-        if (m_slots[i].item == item) {
-            return i;
-        }
-    }
-    return m_slots.size();
+    // Also for a key that changed since the item went in (its folder was learned only after,
+    // which a load that ran out of memory can leave): no slot may outlive its item.
+    const auto found = std::find_if(m_slots.begin(), m_slots.end(),
+                                    [item](const Slot& slot) { return slot.item == item; });
+    return found == m_slots.end() ? m_slots.size() : static_cast<size_t>(found - m_slots.begin());
 }
 
 void TargetIndex::Remove(const QueuedItem* item) {

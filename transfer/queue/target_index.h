@@ -13,6 +13,9 @@
 
 class TargetIndex {
 public:
+    // Keys are made of the anchors learned in `anchors`.
+    explicit TargetIndex(const TargetAnchors& anchors) : m_keys(anchors) {}
+
     // Room for `count` items in all. Throws std::bad_alloc; the index is then as it was.
     void Reserve(size_t count);
 
@@ -20,6 +23,8 @@ public:
     void SetKey(const char* destination, size_t destinationLength, const char* name,
                 size_t nameLength);
     void SetKeyOf(const QueuedItem& item);
+    // Whether the current key rests on a learned folder (TargetKeys::Learned).
+    bool KeyLearned() const { return m_keyLearned; }
     // Calls visit(item) for each indexed item whose target has the current key.
     template <typename Visit> void ForEachWithKey(Visit&& visit) {
         if (m_slots.empty()) {
@@ -49,8 +54,9 @@ private:
 
     std::vector<Slot> m_slots; // a power of two in size, or empty
     TargetKeys m_keys;
-    // The current key and its hash.
+    // The current key, its hash, and whether it rests on a learned folder.
     uint32_t m_hash = 0;
+    bool m_keyLearned = true;
     std::wstring m_key;
     std::wstring m_other; // room for a stored item's key
 };

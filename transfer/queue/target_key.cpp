@@ -112,9 +112,9 @@ size_t TargetKeys::LastSeparator(std::string_view name) {
     return mbcs::LastBackslash(m_name.c_str());
 }
 
-const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
+bool TargetKeys::TargetFolder(std::string_view name) {
     if (!m_resolves) {
-        return nullptr;
+        return false;
     }
     // The folder that holds the file: the destination and the folders of the name.
     m_folder.assign(m_resolved);
@@ -125,8 +125,36 @@ const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
         }
         m_folder.append(name.substr(0, cut));
     }
-    const TargetAnchor& anchor = m_anchors.Of(m_folder);
-    return anchor.found ? &anchor : nullptr;
+    return true;
+}
+
+bool TargetKeys::FolderOf(std::string_view destination, std::string_view name,
+                          std::string& folder) {
+    FoldDestination(destination);
+    if (!TargetFolder(name)) {
+        return false;
+    }
+    folder = m_folder;
+    return true;
+}
+
+const TargetAnchor* TargetKeys::AnchorOf(std::string_view name) {
+    m_learned = true;
+    if (!TargetFolder(name)) {
+        return nullptr;
+    }
+    // A learned anchor never changes, so the last one found may be used again; one not
+    // learned yet is asked for each time.
+    if (m_lastAnchor == nullptr || m_folder != m_lastFolder) {
+        const TargetAnchor* const known = m_anchors.Known(m_folder);
+        if (known == nullptr) {
+            m_learned = false;
+            return nullptr;
+        }
+        m_lastFolder = m_folder;
+        m_lastAnchor = known;
+    }
+    return m_lastAnchor->found ? m_lastAnchor : nullptr;
 }
 
 void TargetKeys::AppendFoldedName(std::wstring& key, std::string_view name) {

@@ -41,31 +41,109 @@ SharedDestination& TransferList::DestinationFor(const TransferItem& item) {
     return *m_recent[0];
 }
 
-bool TransferList::Append(const TransferItem& item, Twins twins) {
+bool TransferList::TargetsLearned(const TransferItem& record) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (twins == Twins::kRefuse) {
-        IndexLoaded();
-        SetKeyOf(item);
-        const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
-        bool otherSource = false;
-        m_targets.ForEachWithKey([&](const QueuedItem& queued) {
-            otherSource = otherSource || queued.SourceLength() != sourceLength ||
-                          memcmp(queued.Source(), item.source, sourceLength) != 0;
-        });
-        if (otherSource) {
-            return false;
+    if (m_unindexed > 0) {
+        return false;
+    }
+    SetKeyOf(record);
+    return m_targets.KeyLearned();
+}
+
+void TransferList::LearnTargets(const TransferItem& record) {
+    LearnTarget(record);
+    LearnLoaded();
+}
+
+void TransferList::LearnTarget(const TransferItem& record) const {
+    TargetKeys keys(m_anchors);
+    std::string folder;
+    if (keys.FolderOf({record.destination,
+                       mbcs::FieldTextLength(record.destination, sizeof record.destination)},
+                      {record.name, mbcs::FieldTextLength(record.name, sizeof record.name)},
+                      folder)) {
+        m_anchors.Learn(folder);
+    }
+}
+
+std::unique_lock<std::mutex> TransferList::LockIndexed() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_unindexed > 0) {
+        lock.unlock();
+        LearnLoaded();
+        lock.lock();
+    }
+    IndexLoaded();
+    return lock;
+}
+
+void TransferList::LearnLoaded() {
+    std::vector<Entry> loaded;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_unindexed == 0) {
+            return;
+        }
+        loaded.assign(m_entries.begin(), m_entries.begin() + static_cast<ptrdiff_t>(m_unindexed));
+    }
+    TargetKeys keys(m_anchors);
+    std::string folder;
+    std::string learned; // the folder learned last: a queue's items come folder by folder
+    for (const Entry& entry : loaded) {
+        if (keys.FolderOf({entry->Destination(), entry->DestinationLength()},
+                          {entry->Name(), entry->NameLength()}, folder) &&
+            folder != learned) {
+            m_anchors.Learn(folder);
+            learned = folder;
         }
     }
-    AppendLocked(item, twins == Twins::kRefuse);
-    return true;
+}
+
+bool TransferList::Append(const TransferItem& item, Twins twins, uint32_t lengthHigh) {
+    // Most items find their folder learned (a drop's come folder by folder): the key is made
+    // under the lock, and only one that rests on a folder not learned yet leaves the lock to
+    // learn it and comes back.
+    for (bool learned = false;; learned = true) {
+        if (learned) {
+            LearnTarget(item);
+        }
+        std::unique_lock<std::mutex> lock =
+            twins == Twins::kRefuse ? LockIndexed() : std::unique_lock<std::mutex>(m_lock);
+        SetKeyOf(item);
+        if (!learned && !m_targets.KeyLearned()) {
+            continue;
+        }
+        if (twins == Twins::kRefuse) {
+            const size_t sourceLength = mbcs::FieldTextLength(item.source, sizeof item.source);
+            bool otherSource = false;
+            m_targets.ForEachWithKey([&](const QueuedItem& queued) {
+                otherSource = otherSource || queued.SourceLength() != sourceLength ||
+                              memcmp(queued.Source(), item.source, sourceLength) != 0;
+            });
+            if (otherSource) {
+                return false;
+            }
+        }
+        AppendLocked(item, true, lengthHigh);
+        return true;
+    }
 }
 
 void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& appended,
                              const int32_t* slots) {
-    std::lock_guard<std::mutex> guard(m_lock);
     // Records of a load into an empty list wait for the first question to the index: a load
-    // of a million records would take half as long again.
-    const bool later = m_unindexed == m_entries.size();
+    // of a million records would take half as long again. Only appends after it are indexed at
+    // once, their folders learned first.
+    bool later = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        later = m_unindexed == m_entries.size();
+    }
+    for (size_t i = 0; !later && i < count; ++i) {
+        LearnTarget(records[i]);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    later = later && m_unindexed == m_entries.size();
     for (size_t i = 0; i < count; ++i) {
         if (later) {
             Entry entry(QueuedItem::Create(records[i], DestinationFor(records[i]), m_arena));
@@ -74,7 +152,7 @@ void TransferList::AppendAll(const TransferItem* records, size_t count, size_t& 
             m_unindexed = m_entries.size();
             m_count.store(static_cast<int32_t>(m_entries.size()));
         } else {
-            AppendLocked(records[i], false);
+            AppendLocked(records[i], false, 0);
         }
         if (slots != nullptr) {
             m_entries.back()->stateSlot = slots[i];
@@ -100,13 +178,13 @@ void TransferList::SetKeyOf(const TransferItem& record) {
                      record.name, mbcs::FieldTextLength(record.name, sizeof record.name));
 }
 
-void TransferList::AppendLocked(const TransferItem& record, bool keySet) {
+void TransferList::AppendLocked(const TransferItem& record, bool keySet, uint32_t lengthHigh) {
     // Everything that may run out of memory comes before the list changes.
     if (!keySet) {
         SetKeyOf(record);
     }
     m_targets.Reserve(m_entries.size() + 1);
-    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena));
+    Entry entry(QueuedItem::Create(record, DestinationFor(record), m_arena, lengthHigh));
     QueuedItem* const item = &*entry;
     m_entries.push_back(std::move(entry));
     item->JoinSums(m_sums);
@@ -119,8 +197,7 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
         return other.SourceLength() == item.SourceLength() &&
                memcmp(other.Source(), item.Source(), item.SourceLength()) == 0;
     };
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     std::vector<const QueuedItem*> sharing; // the items with its target, itself too if queued
     bool othersSources = false;
@@ -141,8 +218,7 @@ bool TransferList::TargetHeldByOther(const QueuedItem& item) {
 }
 
 bool TransferList::TargetShared(const QueuedItem& item) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     bool shared = false;
     m_targets.ForEachWithKey(
@@ -151,8 +227,7 @@ bool TransferList::TargetShared(const QueuedItem& item) {
 }
 
 bool TransferList::Queued(const QueuedItem& item) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    IndexLoaded();
+    const std::unique_lock<std::mutex> lock = LockIndexed();
     m_targets.SetKeyOf(item);
     bool queued = false;
     m_targets.ForEachWithKey([&](const QueuedItem& other) { queued = queued || &other == &item; });

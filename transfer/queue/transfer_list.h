@@ -6,9 +6,10 @@
 // TransferList: the window's queue. Each item lives in its own counted block (QueuedItem),
 // shared with the worker, so an append or a removal never moves or frees the item being
 // copied; the sequence holds one 4-byte reference per item. The lock guards the sequence, the
-// run's cursor, the recent destinations and the index of targets, one operation at a time;
-// the window takes it too, so what is done under it must not wait long (building a target
-// key may ask the file system: target_identity.h).
+// index of targets and the recent destinations, and is held for the few instructions of each
+// operation: never while the file system is asked, however slowly it answers (the window's
+// thread waits for the lock to paint a row). A target's key rests on its folder's anchor,
+// which each operation that needs one learns before it takes the lock.
 #pragma once
 
 #include <algorithm>
@@ -35,9 +36,9 @@ public:
     TransferList& operator=(const TransferList&) = delete;
 
     // False, and nothing appended, when `twins` is kRefuse and another queued item with another
-    // source has the item's target. Throws std::bad_alloc when memory runs out; the list is
-    // then as it was.
-    bool Append(const TransferItem& item, Twins twins = Twins::kAllow);
+    // source has the item's target. `lengthHigh`: the bits of the file's length above the 32
+    // its record keeps. Throws std::bad_alloc when memory runs out; the list is then as it was.
+    bool Append(const TransferItem& item, Twins twins = Twins::kAllow, uint32_t lengthHigh = 0);
     // Appends records[0 .. count) under one lock, counting each in `appended` as it goes in,
     // each with the state slot of the same index when `slots` is given. Throws std::bad_alloc
     // when memory runs out, with the records before it appended.
@@ -59,6 +60,14 @@ public:
     bool TargetShared(const QueuedItem& item);
     // True while the item is in the list (not removed). Throws std::bad_alloc, as TargetShared.
     bool Queued(const QueuedItem& item);
+
+    // Whether everything an append of the record that refuses twins rests on is known
+    // already (its target folder, and those of a load not indexed yet), so that the append
+    // asks the file system nothing. Asks nothing itself; throws std::bad_alloc.
+    bool TargetsLearned(const TransferItem& record);
+    // Asks the file system about all that, as the append would, on the calling thread and
+    // under no lock of the list. Throws std::bad_alloc.
+    void LearnTargets(const TransferItem& record);
 
     // Calls visit(index, item) for the items first .. last (inclusive, cut to the list) under
     // the lock, without taking a reference to each: for walks over every row. `visit` must not
@@ -91,21 +100,31 @@ private:
     // the same destination, and a drop inside another drop's scan a second one.
     static constexpr size_t kRecentDestinations = 4;
     SharedDestination& DestinationFor(const TransferItem& item);
+    // Outside the lock: the record's target folder is learned. Throws std::bad_alloc.
+    void LearnTarget(const TransferItem& record) const;
+    // The lock, with the entries of a load learned (outside it) and indexed first. Throws
+    // std::bad_alloc.
+    std::unique_lock<std::mutex> LockIndexed();
     // Under the lock: the record's target becomes the index's current key.
     void SetKeyOf(const TransferItem& record);
     // Under the lock; the index's current key is the record's when keySet.
-    void AppendLocked(const TransferItem& record, bool keySet);
+    void AppendLocked(const TransferItem& record, bool keySet, uint32_t lengthHigh);
+    // Outside the lock: the target folders of the entries a load appended, not indexed yet, are
+    // learned, so that IndexLoaded asks the file system nothing. Throws std::bad_alloc.
+    void LearnLoaded();
     // Under the lock: the entries a load appended go into the index. Throws std::bad_alloc.
     void IndexLoaded();
     Entry EntryAtCursor() const;        // under the lock
     void CursorAfterRemoval(int index); // under the lock
 
     mutable std::mutex m_lock;
+    // Its own lock, taken inside m_lock or alone; learned outside both.
+    mutable TargetAnchors m_anchors;
     ProgressSums m_sums; // its own lock, taken inside m_lock or alone
     ItemArena m_arena;
     std::vector<Entry> m_entries;
-    TargetIndex m_targets;  // every entry but the first m_unindexed, by target
-    size_t m_unindexed = 0; // under the lock
+    TargetIndex m_targets{m_anchors}; // every entry but the first m_unindexed, by target
+    size_t m_unindexed = 0;           // under the lock
     std::atomic<int32_t> m_count{0};
     SharedDestination* m_recent[kRecentDestinations] = {};
     std::atomic<int32_t> m_cursor{-1}; // written under the lock, read without it

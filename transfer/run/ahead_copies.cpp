@@ -16,7 +16,7 @@ constexpr int kLookedAt = 48;
 constexpr SIZE_T kHelperStack = 1u << 20;
 
 bool Small(const QueuedItem& item) {
-    return static_cast<uint32_t>(item.Size()) <= AheadCopies::kSmallFile;
+    return item.Length() <= AheadCopies::kSmallFile;
 }
 
 char Folded(char c) {

@@ -61,8 +61,13 @@ CopyOutcome CarryOutQueued(QueuedItem& entry, OneCopyContext& context, TransferR
     if (journal != nullptr) {
         journal->TakingUp(entry);
     }
-    const OneCopy copy{entry.Source(), entry.Destination(), entry.Name(),
-                       entry.Size(),   entry.Transferred(), entry.Mode() == kModeMove};
+    const OneCopy copy{entry.Source(),
+                       entry.Destination(),
+                       entry.Name(),
+                       entry.Size(),
+                       entry.Transferred(),
+                       entry.Mode() == kModeMove,
+                       static_cast<uint32_t>(entry.Length() >> 32)};
     ItemSteps steps(entry, reporter, journal);
     // The caller keeps a reference to the entry meanwhile, so its texts last.
     const CopyOutcome outcome = TransferOne(copy, context, steps);
