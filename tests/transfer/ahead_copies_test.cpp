@@ -35,9 +35,9 @@ TEST(AheadCopies, FileOver4GiBIsNotSmall) {
         RecordingReporter reporter;
         AheadCopies ahead(items, cancel, reporter, nullptr, nullptr, 1);
         ahead.LookAhead(*items.At(0), 0);
-        EXPECT_EQ(ahead.Holds(*items.At(1)), c.ahead);
-        EXPECT_EQ(ahead.Holds(*items.At(2)), c.ahead);
-        ahead.Settle(); // what a helper copies is in place before the folder goes
+        EXPECT_EQ(ahead.HasAhead(*items.At(1)), c.ahead);
+        EXPECT_EQ(ahead.HasAhead(*items.At(2)), c.ahead);
+        ahead.Drain(); // what a helper copies is in place before the folder goes
     }
 }
 
