@@ -21,6 +21,12 @@ bool Exists(const std::string& path) {
 } // namespace
 
 RecordState SettleRecord(TransferItem& record, bool* settled) {
+    if (MarkedRemoved(record)) {
+        if (settled != nullptr) {
+            *settled = false;
+        }
+        return RecordState::kDone; // whatever its count: a removal lost its finished mark
+    }
     const bool inFlight = record.transferred == kInFlight;
     if (settled != nullptr) {
         *settled = inFlight;

@@ -1,7 +1,9 @@
 // How a record of "init.dat" is marked in place while the program runs, within the record's
 // own fields, so every build that reads the file takes it the same way: a record whose size
 // equals its transferred count (and is not 0) is finished and passed over by every run; one
-// whose transferred count is kInFlight is a move that was about to rename.
+// whose transferred count is kInFlight is a move that was about to rename. A record the user
+// removed is marked finished with its source emptied: finished for every reader, and never
+// taken up again by this one whatever else the file or the folders say.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +33,13 @@ inline bool MarkedFinished(const TransferItem& record) {
     return record.size == record.transferred && record.size != 0;
 }
 
+inline bool MarkedRemoved(const TransferItem& record) {
+    return record.source[0] == '\0';
+}
+
 // What a record read from the file stands for.
 enum class RecordState { kToDo, kDone };
-// Finished records (a copy's only while its target holds its source's bytes, see
+// Removed records, finished records (a copy's only while its target holds its source's bytes, see
 // copy_recheck.h), and moves in flight whose rename took place (the source gone, the target
 // there), are done. A move in flight whose rename did not take place is to do again from its
 // start. A move's in-flight mark is asked for first, since a file of 2 GiB has that size.

@@ -187,7 +187,9 @@ bool StateJournal::FlushFile() {
         std::lock_guard<std::mutex> guard(m_lock);
         counted = m_counted;
     }
-    const size_t unflushed = m_unflushed.load();
+    // Taken before the flush, and at once: two flushes at the same time must not both count
+    // the same bytes off.
+    m_unflushed.store(0);
     try {
         m_file.Flush(); // the handle stays open until the journal's thread has ended
     } catch (const CFileException&) {
@@ -197,7 +199,6 @@ bool StateJournal::FlushFile() {
         Fail(); // the exception's own text could not be had
         return false;
     }
-    m_unflushed.fetch_sub(unflushed);
     std::lock_guard<std::mutex> guard(m_lock);
     m_durable = std::max(m_durable, counted);
     return true;
@@ -259,6 +260,15 @@ void StateJournal::WriteFinished(const QueuedItem& item) {
     if (item.stateSlot >= 0) {
         const SizeAndTransferred mark = FinishedMark(item.Size());
         WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, size), &mark, sizeof mark);
+    }
+}
+
+void StateJournal::WriteRemoved(const QueuedItem& item) {
+    if (item.stateSlot >= 0) {
+        // The source first: either write alone already keeps the record out of every load.
+        const char emptied = '\0';
+        WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, source), &emptied, 1);
+        WriteFinished(item);
     }
 }
 
@@ -366,7 +376,7 @@ void StateJournal::Remove(int index, const std::function<void()>& remove) {
         if (const TransferList::Entry entry = m_items->At(index)) {
             // No build takes a finished record for work to do; the worker, still on it
             // perhaps, writes nothing more for it.
-            WriteFinished(*entry);
+            WriteRemoved(*entry);
             ForgetMarkedAhead(*entry);
             entry->stateSlot = -1;
             if (index < m_journaled) {

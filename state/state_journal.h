@@ -9,7 +9,7 @@
 // - the item in flight: its `transferred` at the record's offset (record_marks.h), and a
 //   move's in-flight mark flushed before its rename (with the marks of the next moves, so one
 //   flush serves many renames);
-// - an item finished or removed: its record marked finished in place.
+// - an item finished: its record marked finished in place; one removed: marked removed.
 // The close's whole save then writes the file anew, compacted. Writes reach the system at once
 // (a process that ends keeps them); the journal's own thread appends the records of new items
 // (a drop of a million files is 2.3 GB of them) and flushes to the disk at most once a second,
@@ -64,7 +64,7 @@ public:
     void Follow(const StateHeader& header, const CString& destination);
     // The same appends at once, before the session may end.
     void AppendNow();
-    // Removes list entry `index` through `remove`, with its record marked finished first.
+    // Removes list entry `index` through `remove`, with its record marked removed first.
     void Remove(int index, const std::function<void()>& remove);
     // Closes the file, for the close's save, which replaces it. The thread stops after the
     // batch of appends in hand: the save writes every item anyway.
@@ -97,6 +97,7 @@ private:
     void WriteAt(ULONGLONG offset, const void* bytes, UINT count);
     void WriteTransferred(const QueuedItem& item, int32_t value);
     void WriteFinished(const QueuedItem& item);
+    void WriteRemoved(const QueuedItem& item);
     // Under m_lock: marks the moves that follow the run's item in flight, unflushed.
     void MarkAhead(const QueuedItem& current);
     // Until the marks written by now are on the disk: several threads may rename at once, so

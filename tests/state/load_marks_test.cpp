@@ -18,6 +18,7 @@ struct MarkedCase {
     bool targetThere;
     bool loaded;               // still to do after the load
     int32_t loadedTransferred; // its transferred count then
+    bool removed = false;      // its source field emptied, as a Delete leaves it
 };
 
 const MarkedCase kMarked[] = {
@@ -41,6 +42,11 @@ const MarkedCase kMarked[] = {
     {"a copy of 6 GiB finished", FinishedMark(kInFlight).size, FinishedMark(kInFlight).transferred,
      kModeCopy, true, true, false, 0},
     {"a copy of 2 GiB unfinished", kInFlight, 4096, kModeCopy, true, false, true, 4096},
+    // A Delete: whatever a power cut kept of its two writes, the row stays out.
+    {"a copy removed", 100, 100, kModeCopy, false, false, false, 0, true},
+    {"a copy removed, its finished mark lost", 100, 40, kModeCopy, false, false, false, 0, true},
+    {"a move removed, its in-flight mark left", 100, kInFlight, kModeMove, false, false, false, 0,
+     true},
 };
 
 } // namespace
@@ -62,8 +68,9 @@ TEST_F(StateFolderTest, RecordsMarkedInPlaceLoadAsTheProgramLeftThem) {
         if (marked.targetThere) {
             WriteFileBytes(folder / ("E\\" + name), "x");
         }
-        records.push_back(MakeItem(source.c_str(), name.c_str(), (folder / "E").c_str(),
-                                   marked.size, marked.transferred, marked.mode));
+        records.push_back(MakeItem(marked.removed ? "" : source.c_str(), name.c_str(),
+                                   (folder / "E").c_str(), marked.size, marked.transferred,
+                                   marked.mode));
         if (marked.loaded) {
             expectedSlots.push_back(static_cast<int>(i));
             expected.push_back(&marked);

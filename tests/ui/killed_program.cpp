@@ -28,7 +28,7 @@ std::string Encode(const ChildOrder& order) {
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
          << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|' << order.nth
-         << '|' << order.helpers;
+         << '|' << order.helpers << '|' << order.seed;
     return text.str();
 }
 
@@ -39,7 +39,7 @@ ChildOrder Decode(const std::string& text) {
         parts.push_back(part);
     }
     ChildOrder order;
-    if (parts.size() != 9) {
+    if (parts.size() != 10) {
         ADD_FAILURE() << "a child order of " << parts.size() << " parts";
         return order;
     }
@@ -52,6 +52,7 @@ ChildOrder Decode(const std::string& text) {
     order.place = static_cast<test_hooks::Place>(std::stoi(parts[6]));
     order.nth = std::stoi(parts[7]);
     order.helpers = std::stoi(parts[8]);
+    order.seed = std::stoull(parts[9]);
     return order;
 }
 
@@ -142,6 +143,16 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
 }
 
 } // namespace
+
+std::vector<int> DeletedRows(uint64_t seed, int count, int presses) {
+    std::vector<int> rows;
+    uint64_t state = seed;
+    for (int p = 0; p < presses && count > 0; ++p, --count) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        rows.push_back(static_cast<int>((state >> 33) % static_cast<uint64_t>(count)));
+    }
+    return rows;
+}
 
 std::string FileName(int i) {
     std::string name = std::to_string(i);
@@ -267,7 +278,8 @@ void RunChildOrder() {
             ExitProcess(3);
         }
     }
-    if (order.steps == Steps::kDrop || order.steps == Steps::kDropAndDelete) {
+    if (order.steps == Steps::kDrop || order.steps == Steps::kDropAndDelete ||
+        order.steps == Steps::kDropAndDeletes || order.steps == Steps::kDropDeleteAndClose) {
         // "Right after a drop" is once its items are in the file, which follows the drop soon
         // after its end (a run that starts sooner appends them itself).
         if (!WaitUntil([&] { return dialog->m_journal.Records() == order.count; })) {
@@ -284,6 +296,17 @@ void RunChildOrder() {
     case Steps::kDropAndDelete:
         ListView_SetSelectionMark(list, 1);
         SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        break;
+    case Steps::kDropAndDeletes:
+        for (int row : DeletedRows(order.seed, order.count, order.nth)) {
+            ListView_SetSelectionMark(list, row);
+            SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        }
+        break;
+    case Steps::kDropDeleteAndClose:
+        ListView_SetSelectionMark(list, 1);
+        SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        PostClose(window);
         break;
     case Steps::kDropAndRun:
         thread.RunOnThread([&] { dialog->m_run.SetHelpers(order.helpers); });

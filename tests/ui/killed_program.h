@@ -4,6 +4,7 @@
 // with TerminateProcess. The instant is made certain by the hook, never by timing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@ namespace crash_testing {
 
 // What the child does in its window before it is held.
 enum class Steps {
-    kDrop,          // drops the files
-    kDropAndDelete, // drops them, then Delete on row 1
-    kDropAndRun,    // drops them, then Execute
-    kDropAndClose,  // drops them, then closes the window
-    kLongDrop,      // drops the folder "tree" of the files' folder; held at its nth entry
-                    // once init.dat holds every item taken in by then
+    kDrop,               // drops the files
+    kDropAndDelete,      // drops them, then Delete on row 1
+    kDropAndDeletes,     // drops them, then Delete nth times on the rows DeletedRows draws
+    kDropDeleteAndClose, // drops them, Delete on row 1, then closes the window
+    kDropAndRun,         // drops them, then Execute
+    kDropAndClose,       // drops them, then closes the window
+    kLongDrop,           // drops the folder "tree" of the files' folder; held at its nth entry
+                         // once init.dat holds every item taken in by then
 };
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
@@ -41,7 +44,11 @@ struct ChildOrder {
     // Helpers copying small files ahead of the worker. None by default: most instants are one
     // item's step, which a copy ahead would pass.
     int helpers = 0;
+    uint64_t seed = 0; // with Steps::kDropAndDeletes
 };
+
+// The rows Delete is pressed on, one a press, in a list of `count` rows: drawn from `seed`.
+std::vector<int> DeletedRows(uint64_t seed, int count, int presses);
 
 // The name of file i of an order.
 std::string FileName(int i);
