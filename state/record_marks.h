@@ -29,6 +29,17 @@ inline SizeAndTransferred FinishedMark(int32_t size) {
     return {shown, shown};
 }
 
+// The count a record of an unfinished item is written with: never one that reads as finished
+// or in flight. A file of 4 GiB or more keeps the low 32 bits of its size and count, so at a
+// multiple of 4 GiB below its end its count equals its size; there it stands a byte short.
+inline int32_t UnfinishedCount(int32_t size, int32_t transferred) {
+    uint32_t count = static_cast<uint32_t>(transferred);
+    while ((size != 0 && count == static_cast<uint32_t>(size)) || count == 0x80000000u) {
+        --count;
+    }
+    return static_cast<int32_t>(count);
+}
+
 inline bool MarkedFinished(const TransferItem& record) {
     return record.size == record.transferred && record.size != 0;
 }

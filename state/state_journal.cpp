@@ -472,7 +472,7 @@ void StateJournal::MarkAhead(const QueuedItem& current) {
 
 void StateJournal::Progressed(QueuedItem& item) {
     std::lock_guard<std::mutex> guard(m_lock);
-    WriteTransferred(item, item.Transferred());
+    WriteTransferred(item, UnfinishedCount(item.Size(), item.Transferred()));
 }
 
 void StateJournal::Settled(QueuedItem& item) {
@@ -482,12 +482,15 @@ void StateJournal::Settled(QueuedItem& item) {
     if (inFlight != m_inFlight.end()) {
         m_inFlight.erase(inFlight);
     }
-    if (IsFinished(item)) {
+    // Carried out, not a count equal to the size: a big file's count passes its size's low
+    // bits before its end.
+    if (item.carriedOut.load()) {
         WriteFinished(item);
     } else if (item.stateSlot >= 0) {
         // The size too: a move whose source stayed was marked finished first, which gives a
         // size of 0 the mark's 1.
-        const SizeAndTransferred record{item.Size(), item.Transferred()};
+        const SizeAndTransferred record{item.Size(),
+                                        UnfinishedCount(item.Size(), item.Transferred())};
         WriteAt(RecordAt(item.stateSlot) + offsetof(TransferItem, size), &record, sizeof record);
     }
 }

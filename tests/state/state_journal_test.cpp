@@ -180,3 +180,53 @@ TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
     EXPECT_EQ(written[0].transferred, kInFlight);
     EXPECT_EQ(written[1].transferred, kInFlight);
 }
+
+namespace {
+
+// Sizes and counts keep their low 32 bits: a file of 4 GiB or more passes counts equal to
+// its size's low bits, or to the in-flight mark, before its end.
+struct BigCount {
+    const char* what;
+    int32_t size;
+    int32_t transferred;
+};
+
+const BigCount kBigCounts[] = {
+    {"5 GiB at 1 GiB", 1 << 30, 1 << 30},
+    {"4 GiB and 1 MiB at 1 MiB", 1 << 20, 1 << 20},
+    {"6 GiB at 2 GiB", kInFlight, kInFlight},
+    {"5 GiB at 2 GiB", 1 << 30, kInFlight},
+    {"2 GiB and 1 byte at 2 GiB", kInFlight + 1, kInFlight},
+};
+
+} // namespace
+
+// Whatever count a copy of a big file stands at, its record, written as it goes or as it
+// stops, reads as unfinished at the next load.
+TEST_F(StateFolderTest, ABigFilesCountNeverReadsAsFinished) {
+    for (const bool settled : {false, true}) {
+        for (const BigCount& big : kBigCounts) {
+            SCOPED_TRACE(std::string(big.what) + (settled ? ", stopped" : ", copying"));
+            DeleteFileA("init.dat");
+            {
+                JournaledStart start;
+                start.Load();
+                ASSERT_TRUE(start.journal.Active());
+                start.items.Append(
+                    MakeItem(folder / "big", "big", folder / "E", big.size, 0, kModeCopy));
+                QueuedItem& item = *start.items.At(0);
+                start.journal.TakingUp(item);
+                item.StoreTransferred(big.transferred);
+                if (settled) {
+                    start.journal.Settled(item);
+                } else {
+                    start.journal.Progressed(item);
+                }
+            } // killed here: no close's save follows
+            LoadedState next;
+            next.Load();
+            ASSERT_EQ(next.queue.items.Count(), 1);
+            EXPECT_NE(next.queue.items.At(0)->Transferred(), big.size);
+        }
+    }
+}

@@ -19,7 +19,7 @@ bool IsMounted(const std::string& unixPath) {
 
 } // namespace
 
-SmallVolume::SmallVolume(size_t bytes) {
+SmallVolume::SmallVolume(unsigned long long bytes) {
     static std::atomic<int> serial{0};
     const std::string name =
         "aogame-volume-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);

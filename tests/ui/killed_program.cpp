@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -28,7 +29,8 @@ std::string Encode(const ChildOrder& order) {
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
          << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|' << order.nth
-         << '|' << order.helpers << '|' << order.seed;
+         << '|' << order.helpers << '|' << order.seed << '|' << order.atCount << '|'
+         << order.stopThere;
     return text.str();
 }
 
@@ -39,7 +41,7 @@ ChildOrder Decode(const std::string& text) {
         parts.push_back(part);
     }
     ChildOrder order;
-    if (parts.size() != 10) {
+    if (parts.size() != 12) {
         ADD_FAILURE() << "a child order of " << parts.size() << " parts";
         return order;
     }
@@ -53,6 +55,8 @@ ChildOrder Decode(const std::string& text) {
     order.nth = std::stoi(parts[7]);
     order.helpers = std::stoi(parts[8]);
     order.seed = std::stoull(parts[9]);
+    order.atCount = static_cast<uint32_t>(std::stoul(parts[10]));
+    order.stopThere = parts[11] == "1";
     return order;
 }
 
@@ -97,15 +101,25 @@ private:
 };
 
 // The run's reporter in the child: holds the worker in the first chunk of a copy when asked,
-// or every copy of a file from `firstHeld` on at its start.
+// or every copy of a file from `firstHeld` on at its start, or stops the run at a count.
 class ChildReporter : public TransferReporter {
 public:
-    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld)
-        : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld) {}
+    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld, uint32_t atCount,
+                  bool stopThere)
+        : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld), m_atCount(atCount),
+          m_stopThere(stopThere) {}
     void CopyFailed(const TransferItem&) override {}
     void DiskSpaceShort(const TransferItem&) override {}
     void CopyProgressed(const TransferItem& item) override {
         const int32_t transferred = LoadTransferred(item);
+        if (m_atCount != 0 && !m_reached && static_cast<uint32_t>(transferred) + 1 >= m_atCount) {
+            m_reached = true;
+            if (!m_stopThere) {
+                WriteFileBytes(kHeldFile, std::to_string(transferred));
+                Hold();
+            }
+            stop();
+        }
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
             m_starts->CopyHeld();
             Sleep(2 * kPatientMs); // held until the kill
@@ -124,6 +138,12 @@ private:
     bool m_holdInCopy;
     StartsHeld* m_starts;
     int m_firstHeld;
+    uint32_t m_atCount;
+    bool m_stopThere;
+    bool m_reached = false;
+
+public:
+    std::function<void()> stop; // set once the window is there, before the run
 };
 
 struct WindowSearch {
@@ -251,12 +271,27 @@ void RunChildOrder() {
             return false;
         });
     }
-    ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth);
+    if (order.hold == HoldAt::kAtCount && order.stopThere) {
+        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kItemSettled, [&] {
+            Hold();
+            return false;
+        });
+    }
+    ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth, order.atCount,
+                           order.stopThere);
     DialogThread thread([&] {
         dialog = new CTransferDlg(nullptr, &reporter);
         return dialog;
     });
     const HWND window = thread.Window();
+    reporter.stop = [&] {
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXECUTE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_EXECUTE)));
+        if (!WaitUntil([&] { return !dialog->m_run.IsRunning(); })) {
+            ADD_FAILURE() << "the run did not stop";
+            ExitProcess(3);
+        }
+    };
     SendMessageA(GetDlgItem(window, IDC_DESTINATION), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(order.destination.c_str()));
     SendMessageA(GetDlgItem(window, IDC_COPY), BM_SETCHECK,

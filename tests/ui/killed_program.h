@@ -29,8 +29,9 @@ enum class Steps {
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
 // first chunk of a copy (reported by the run's reporter), or with the copies of files nth ..
-// count-1 held at their starts, all at once, after the worker has settled files 0 .. nth-1.
-enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart };
+// count-1 held at their starts, all at once, after the worker has settled files 0 .. nth-1,
+// or in a copy at a given count (stopped there, the child is held once the item is settled).
+enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart, kAtCount };
 
 struct ChildOrder {
     Steps steps = Steps::kDrop;
@@ -45,6 +46,10 @@ struct ChildOrder {
     // item's step, which a copy ahead would pass.
     int helpers = 0;
     uint64_t seed = 0; // with Steps::kDropAndDeletes
+    // With HoldAt::kAtCount: the count the copy in flight is held at (or, with `stopThere`,
+    // stopped at as by 「中止」), reached when its count is at most one byte short of it.
+    uint32_t atCount = 0;
+    bool stopThere = false;
 };
 
 // The rows Delete is pressed on, one a press, in a list of `count` rows: drawn from `seed`.
