@@ -50,6 +50,10 @@ const KillCase kCases[] = {
      Place::kCount, 1, {0, 2, 3}, {}, -1, 1},
     {"DuringTheClosesSaveAfterADelete", Steps::kDropDeleteAndClose, kModeCopy, false,
      HoldAt::kPlace, Place::kStateSaveWritten, 1, {0, 2, 3}, {}, -1, 1},
+    // Copies carried out, the journal about to flush their targets before it marks them:
+    // they are done again, with the same bytes.
+    {"InTheMiddleOfCopiesBeforeTheirMarks", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
+     Place::kMarksFinishing, 1, {0, 1, 2, 3}, {}},
     {"InTheMiddleOfRenames", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
      Place::kItemSettled, 2, {2, 3}, {0, 1}},
     {"InTheMiddleOfCopies", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,

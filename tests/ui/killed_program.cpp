@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "res/resource.h"
@@ -80,7 +81,8 @@ std::string Variable(const char* name) {
 // `settled` items, whichever comes last; the copies held before wait for the kill.
 class StartsHeld {
 public:
-    StartsHeld(int copies, int settled) : m_copies(copies), m_settled(settled) {}
+    StartsHeld(int copies, int settled, std::function<void()> beforeHold)
+        : m_copies(copies), m_settled(settled), m_beforeHold(std::move(beforeHold)) {}
     void CopyHeld() { Count(m_heldCopies); }
     void ItemSettled() { Count(m_settledItems); }
 
@@ -89,12 +91,14 @@ private:
         ++counter;
         if (m_heldCopies.load() >= m_copies && m_settledItems.load() >= m_settled &&
             !m_told.exchange(true)) {
+            m_beforeHold();
             Hold();
         }
     }
 
     const int m_copies;
     const int m_settled;
+    const std::function<void()> m_beforeHold;
     std::atomic<int> m_heldCopies{0};
     std::atomic<int> m_settledItems{0};
     std::atomic<bool> m_told{false};
@@ -127,6 +131,7 @@ public:
         if (!m_holdInCopy || transferred <= 0 || transferred >= item.size) {
             return;
         }
+        settle(); // the count, written once the journal's thread takes it
         WriteFileBytes(kHeldFile, std::to_string(transferred));
         Hold();
     }
@@ -143,8 +148,16 @@ private:
     bool m_reached = false;
 
 public:
-    std::function<void()> stop; // set once the window is there, before the run
+    std::function<void()> stop;   // set once the window is there, before the run
+    std::function<void()> settle; // the same
 };
+
+void WaitForMarks(CTransferDlg* dialog) {
+    if (!WaitUntil([&] { return dialog->m_journal.MarksDone(); })) {
+        ADD_FAILURE() << "the settled items were never marked";
+        ExitProcess(3);
+    }
+}
 
 struct WindowSearch {
     DWORD processId;
@@ -258,6 +271,12 @@ void RunChildOrder() {
     } else if (order.hold == HoldAt::kPlace) {
         hook = std::make_unique<ScopedTestHook>(order.place, [&] {
             if (++reached == order.nth) {
+                // An item settled is marked finished once its work is on the disk, about a
+                // second later: the instant is once the items settled by then are marked.
+                if (order.place == test_hooks::Place::kItemSettled ||
+                    order.place == test_hooks::Place::kMoveDeleting) {
+                    WaitForMarks(dialog);
+                }
                 Hold();
             }
             return false;
@@ -265,7 +284,8 @@ void RunChildOrder() {
     }
     std::unique_ptr<StartsHeld> starts;
     if (order.hold == HoldAt::kCopiesAtStart) {
-        starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth);
+        starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth,
+                                              [&] { WaitForMarks(dialog); });
         hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kItemSettled, [&] {
             starts->ItemSettled();
             return false;
@@ -284,6 +304,12 @@ void RunChildOrder() {
         return dialog;
     });
     const HWND window = thread.Window();
+    reporter.settle = [&] {
+        if (!WaitUntil([&] { return dialog->m_journal.AllWritten(); })) {
+            ADD_FAILURE() << "the journal never wrote what it was handed";
+            ExitProcess(3);
+        }
+    };
     reporter.stop = [&] {
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXECUTE, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_EXECUTE)));
