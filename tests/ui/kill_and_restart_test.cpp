@@ -274,6 +274,31 @@ TEST_F(MainWindowTest, KilledAfterDeletesAtARandomPressBringsNoneBack) {
     }
 }
 
+// Killed a little while after a huge drop's rows came in: every row is back, though its
+// records are far more than the system writes back by itself in that time. The wait is three
+// times the second a row on the screen may wait for its record's count.
+TEST_F(MainWindowTest, KilledSoonAfterAHugeDropsRowsShowedKeepsThemAll) {
+    constexpr int kTreeFiles = 5000; // 11 MB of records
+    constexpr int kShownMs = 3000;
+    for (int i = 0; i < kTreeFiles; ++i) {
+        WriteFileOfSize(m_files / ("tree\\" + FileName(i)), 10);
+    }
+    ChildOrder order;
+    order.steps = Steps::kDropShown;
+    order.mode = kModeCopy;
+    order.files = m_files.Path();
+    order.destination = m_files / "E";
+    order.count = kTreeFiles;
+    order.nth = kShownMs;
+    {
+        KilledProgram child;
+        ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+        child.Kill();
+    }
+    Open();
+    EXPECT_EQ(Rows().size(), static_cast<size_t>(kTreeFiles));
+}
+
 // The child's side of every case above: skipped unless started by one of them.
 TEST(KilledProgramChild, CarriesOutItsOrder) {
     if (!IsChild()) {

@@ -326,7 +326,7 @@ void RunChildOrder() {
     for (int i = 0; i < order.count; ++i) {
         paths.push_back(order.files + "\\" + FileName(i));
     }
-    if (order.steps == Steps::kLongDrop) {
+    if (order.steps == Steps::kLongDrop || order.steps == Steps::kDropShown) {
         paths = {order.files + "\\tree"};
     }
     PostDrop(window, paths);
@@ -353,6 +353,9 @@ void RunChildOrder() {
     switch (order.steps) {
     case Steps::kDrop:
     case Steps::kLongDrop:
+        break;
+    case Steps::kDropShown:
+        Sleep(static_cast<DWORD>(order.nth));
         break;
     case Steps::kDropAndDelete:
         ListView_SetSelectionMark(list, 1);

@@ -25,6 +25,8 @@ enum class Steps {
     kDropAndClose,       // drops them, then closes the window
     kLongDrop,           // drops the folder "tree" of the files' folder; held at its nth entry
                          // once init.dat holds every item taken in by then
+    kDropShown, // drops the folder "tree" of the files' folder, whose `count` files are rows
+                // once it has ended, and waits nth ms more
 };
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
