@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -24,16 +25,15 @@ constexpr DWORD kStepMs = 100;
 constexpr DWORD kIdleMs = 500;
 // Appends that have caught up are counted once the last flush is this old.
 constexpr DWORD kCountCaughtUpMs = 250;
-// Finished copies gather this long (or this many) before their targets are flushed and
-// marked: a batch costs the disk less than a flush a copy.
-constexpr DWORD kCopyBatchMs = 300;
-constexpr size_t kCopyBatch = 1024;
+// A finished copy's target is flushed, and the copy marked, once it is this old, with the
+// others of that age in one batch: the marks stay about a second behind the run.
+constexpr DWORD kCopyAgeMs = 300;
 // Targets flushed between two looks at the requests, so a Delete or a rename never waits for
 // a whole batch.
 constexpr size_t kCopiesBetweenLooks = 8;
 constexpr SIZE_T kThreadStack = 64u << 10;
 // Moves marked in flight ahead of the run, so that one flush covers the renames of many.
-constexpr int kMarkAhead = 128;
+constexpr int kMarkAhead = 256;
 
 // A target's bytes to the disk. One that cannot be opened for it (gone, held, read-only) is
 // left as it is: nothing more can be done for it than the system does by itself.
@@ -397,6 +397,12 @@ bool StateJournal::FlushNow() {
         return false;
     }
     m_lastFlush = ::GetTickCount();
+    {
+        Handshake::Held held(m_handshake);
+        m_flushedSeq = std::max(m_flushedSeq, served);
+        m_durable = std::max(m_durable, counted);
+    }
+    m_handshake.WakeAll(); // the renames waiting for it go on first
     // The renames before the requests served by now are durable with it: their moves are
     // finished, to be on the disk at the next flush.
     size_t marked = 0;
@@ -415,8 +421,6 @@ bool StateJournal::FlushNow() {
     }
     {
         Handshake::Held held(m_handshake);
-        m_flushedSeq = std::max(m_flushedSeq, served);
-        m_durable = std::max(m_durable, counted);
         m_counted = std::max(m_counted, records);
         m_marksPending -= static_cast<int>(marked);
     }
@@ -468,13 +472,23 @@ void StateJournal::MarkCopiesIfDue() {
         Handshake::Held held(m_handshake);
         now = m_markNowAsked;
     }
-    if (m_copies.empty() || (!now && m_copies.size() < kCopyBatch &&
-                             ::GetTickCount() - m_copies.front().since < kCopyBatchMs)) {
+    // The copies finished by then, in the order they finished.
+    const DWORD tick = ::GetTickCount();
+    const auto young =
+        now ? m_copies.end()
+            : std::find_if(m_copies.begin(), m_copies.end(),
+                           [&](const PendingMark& copy) { return tick - copy.since < kCopyAgeMs; });
+    if (young == m_copies.begin()) {
         return;
     }
     test_hooks::Reach(test_hooks::Place::kMarksFinishing);
     std::vector<PendingMark> batch;
-    batch.swap(m_copies);
+    try {
+        batch.assign(std::make_move_iterator(m_copies.begin()), std::make_move_iterator(young));
+    } catch (const std::bad_alloc&) {
+        return; // the next step tries again
+    }
+    m_copies.erase(m_copies.begin(), young);
     for (size_t i = 0; i < batch.size(); ++i) {
         FlushTarget(batch[i].destination, batch[i].name);
         if (i % kCopiesBetweenLooks == kCopiesBetweenLooks - 1) {
