@@ -344,14 +344,7 @@ void StateJournal::DropPendingMarks(int32_t slot) {
 
 void StateJournal::ServeUrgent() {
     ServeRequests();
-    bool wanted = false;
-    {
-        Handshake::Held held(m_handshake);
-        wanted = m_flushWanted;
-    }
-    if (wanted || ::GetTickCount() - m_lastFlush >= kFlushEveryMs) {
-        FlushNow();
-    }
+    FlushIfDue();
 }
 
 void StateJournal::WriteAt(ULONGLONG offset, const void* bytes, UINT count) {
