@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/answer_watch.h"
 #include "bench/bench_support.h"
+#include "framework/message_pump.h"
 #include "res/resource.h"
 #include "tests/support/drop_files.h"
 #include "ui/transfer_dlg.h"
@@ -37,6 +39,10 @@ public:
     Memory before{};
     Memory after{};
     std::string rowsPerSecond; // rows in at each whole second of the drop
+    // The longest a row in the list waited for init.dat's count to cover it (what a kill would
+    // lose), during the drop and after its end.
+    double longestCountWait = 0;
+    double countedAfterDrop = -1;
 
     static constexpr UINT kOwnTimerMs = 100;
 
@@ -59,6 +65,10 @@ public:
                "1.5 s; ended %.1f s into it, at %d rows)\n",
                longestProgramTickGap, programTicksDuringDrop, longestGapEndedAt, rowsAtLongestGap);
         printf("  longest gap, own %u ms timer    %6.3f s\n", kOwnTimerMs, longestOwnTickGap);
+        printf("  longest a row waited for its count in init.dat %6.3f s during the drop, all "
+               "counted %.3f s after its end (target: 1 s)%s\n",
+               longestCountWait, countedAfterDrop,
+               longestCountWait <= 1.0 && countedAfterDrop <= 1.0 ? "" : "  MISSED");
         printf("  list view paints during drop   %8d\n", listPaintsDuringDrop);
         printf("  window paints during drop      %8d   (a corner invalidated every %u ms)\n",
                windowPaintsDuringDrop, kOwnTimerMs);
@@ -106,6 +116,12 @@ protected:
             rows = m_list.GetItemCount();
             listPaintsDuringDrop = t_listPaints - paintsBefore;
             after = MemoryNow();
+            const double ended = Seconds();
+            PumpMessagesUntil([&] {
+                return m_journal.Records() >= m_items.Count() || !m_journal.Active() ||
+                       Seconds() - ended > 120;
+            });
+            countedAfterDrop = Seconds() - ended;
             EndDialog(IDCANCEL); // without the save: this is about intake
             return true;
         }
@@ -114,6 +130,16 @@ protected:
             if (wParam == kOwnTimer) {
                 longestOwnTickGap = std::max(longestOwnTickGap, now - m_lastOwnTick);
                 m_lastOwnTick = now;
+                m_rowTimes.push_back({now, m_items.Count()});
+                const int counted = m_journal.Records();
+                while (m_firstUncounted < m_rowTimes.size() &&
+                       m_rowTimes[m_firstUncounted].second <= counted) {
+                    ++m_firstUncounted;
+                }
+                if (m_firstUncounted < m_rowTimes.size()) {
+                    longestCountWait =
+                        std::max(longestCountWait, now - m_rowTimes[m_firstUncounted].first);
+                }
                 if (now - m_dropStart >= m_nextSecond) {
                     char rowsNow[16];
                     snprintf(rowsNow, sizeof rowsNow, " %d", m_items.Count());
@@ -164,6 +190,8 @@ private:
     double m_lastOwnTick = 0;
     double m_dropStart = 0;
     double m_nextSecond = 1;
+    std::vector<std::pair<double, int>> m_rowTimes; // rows in at each own tick
+    size_t m_firstUncounted = 0;
 };
 
 } // namespace bench

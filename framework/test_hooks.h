@@ -29,6 +29,7 @@ enum class Place {
     kStateSaveHeld,    // a save found init.dat or its temporary file held and waits to retry
     kJournalBatch,     // the journal's thread is about to append its next batch of records
     kMarksWritten,     // a move's in-flight marks are written, not yet flushed before its rename
+    kMarksFinishing,   // the journal is about to flush finished copies' targets and mark them
     kCount
 };
 

@@ -7,7 +7,6 @@
 
 #include "framework/test_hooks.h"
 #include "state/field_text.h"
-#include "state/record_marks.h"
 #include "state/staged_file.h"
 
 namespace {
@@ -26,11 +25,6 @@ size_t RecordsPresent(int32_t count, ULONGLONG length) {
     }
     const ULONGLONG whole = (length - sizeof(StateHeader)) / sizeof(TransferItem);
     return static_cast<size_t>(std::min<ULONGLONG>(whole, static_cast<ULONGLONG>(count)));
-}
-
-// Where record `index` starts in the file.
-ULONGLONG RecordOffset(size_t index) {
-    return sizeof(StateHeader) + static_cast<ULONGLONG>(index) * sizeof(TransferItem);
 }
 
 // Appends the records of the file from its current position that are still to do, each with
@@ -133,15 +127,14 @@ void LoadState(CFile& file, StateHeader& header, CString& destination, TransferL
     }
     header = read;
     result.hasHeader = true;
-    destination =
-        CString(header.destination, static_cast<int>(FieldTextLength(header.destination)));
+    destination = FieldCString(header.destination);
 
     const size_t present = RecordsPresent(header.count, length);
     result.records = static_cast<int32_t>(present);
     size_t taken = 0;
     // The rest stays in the file, to be saved again after the items that came in.
     const auto leaveTheRest = [&] {
-        unloaded.offset = RecordOffset(taken);
+        unloaded.offset = RecordOffset(static_cast<int64_t>(taken));
         unloaded.count = static_cast<int32_t>(present - taken);
     };
     try {
@@ -183,8 +176,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
         const int32_t kept = CopyUnloadedRecords(unloaded, staged, batch);
 
         CopyIntoField(header.destination, destination);
-        memcpy(header.name, "no_name", sizeof header.name);
-        header.value = 100;
+        FillHeaderName(header);
         header.count = written + kept;
         staged.File().SeekToBegin();
         staged.Write(&header, sizeof header);
@@ -192,7 +184,7 @@ void SaveState(StateHeader& header, const CString& destination, const TransferLi
             throw std::bad_alloc(); // a test's stand-in for memory running out here
         }
         staged.Commit();
-        unloaded.offset = RecordOffset(static_cast<size_t>(written));
+        unloaded.offset = RecordOffset(written);
         unloaded.count = kept;
     } catch (const CFileException& error) {
         // The user knows the state file, not its temporary twin.

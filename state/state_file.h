@@ -1,4 +1,5 @@
-// The state file "init.dat": a StateHeader followed by the unfinished TransferItems.
+// The state file "init.dat" as a whole: loaded at the start, saved anew at the close (its
+// layout: state_layout.h).
 #pragma once
 
 #include <cstddef>
@@ -7,25 +8,8 @@
 
 #include "framework/cstring.h"
 #include "framework/file.h"
-#include "state/record_marks.h"
+#include "state/state_layout.h"
 #include "transfer/queue/transfer_list.h"
-
-struct StateHeader {
-    char name[8];           // "no_name"
-    int32_t value;          // 100
-    char reserved[256];     // kept as read at start-up
-    char destination[1024]; // destination text
-    int32_t count;          // records that follow
-};
-
-static_assert(sizeof(StateHeader) == 1296);
-static_assert(offsetof(StateHeader, name) == 0);
-static_assert(offsetof(StateHeader, value) == 8);
-static_assert(offsetof(StateHeader, reserved) == 12);
-static_assert(offsetof(StateHeader, destination) == 268);
-static_assert(offsetof(StateHeader, count) == 1292);
-
-inline constexpr char kStateFileName[] = "init.dat";
 
 // The records of "init.dat" that a load could not take into memory (it ran out of room): they
 // stay in the file, and every save copies them from there after the queue's items, so no
@@ -47,8 +31,8 @@ struct LoadedFile {
 // when missing, never truncated); the caller shows the rows. `file` stays open for the
 // caller, for writing too unless that is refused. A damaged file gives only what it really
 // holds: no header when shorter than one, whole records up to the header's count, every
-// string ended within its field. Records marked finished in place are left out; a move
-// marked in flight is settled by looking at its source and target. Each item carries the
+// string ended within its field. Records marked finished or removed in place are left out; a
+// move marked in flight is settled by looking at its source and target. Each item carries the
 // slot of its record. When memory runs out, or a read fails, the load stops at that record
 // and `unloaded` says which records were left in the file (count 0 when every record came
 // in); a failed read is then thrown on. Throws CFileException when the file can be neither

@@ -240,6 +240,11 @@ bool CTransferDlg::SaveOverJournal(std::optional<CFileException>& error) {
     if (m_unkept) {
         return true; // another program keeps this folder's queue
     }
+    // The file as whole as the journal can make it first: a kill in the middle of the save
+    // leaves it. The save leaves finished items out, so every finished copy's bytes go to the
+    // disk before, and its mark into the file, which a save that fails leaves to the journal.
+    m_journal.PrepareSave();
+    PumpMessagesUntil([&] { return m_journal.ReadyForSave(); });
     m_journal.Close(); // the save replaces the file the journal holds
     try {
         SaveWithRoom();

@@ -2,7 +2,7 @@
 // fails part-way.
 #include <cstring>
 
-#include "state/record_marks.h"
+#include "state/state_layout.h"
 #include "tests/state/state_fixture.h"
 
 using namespace testing_support;
@@ -18,11 +18,15 @@ struct MarkedCase {
     bool targetThere;
     bool loaded;               // still to do after the load
     int32_t loadedTransferred; // its transferred count then
+    bool removed = false;      // its source field emptied, as a Delete leaves it
 };
 
 const MarkedCase kMarked[] = {
     {"unfinished", 100, 40, kModeCopy, true, false, true, 40},
     {"finished in place", 100, 100, kModeCopy, true, true, false, 0},
+    // The journal marks a copy finished only once its target is on the disk: the load looks
+    // at no target, so a start answers at once however much was copied.
+    {"a copy finished in place, its target gone since", 100, 100, kModeCopy, true, false, false, 0},
     {"an empty file finished in place", 1, 1, kModeMove, false, true, false, 0},
     {"an empty file never carried out", 0, 0, kModeMove, true, false, true, 0},
     {"a rename in flight that took place", 100, kInFlight, kModeMove, false, true, false, 0},
@@ -41,6 +45,11 @@ const MarkedCase kMarked[] = {
     {"a copy of 6 GiB finished", FinishedMark(kInFlight).size, FinishedMark(kInFlight).transferred,
      kModeCopy, true, true, false, 0},
     {"a copy of 2 GiB unfinished", kInFlight, 4096, kModeCopy, true, false, true, 4096},
+    // A Delete: whatever a power cut kept of its two writes, the row stays out.
+    {"a copy removed", 100, 100, kModeCopy, false, false, false, 0, true},
+    {"a copy removed, its finished mark lost", 100, 40, kModeCopy, false, false, false, 0, true},
+    {"a move removed, its in-flight mark left", 100, kInFlight, kModeMove, false, false, false, 0,
+     true},
 };
 
 } // namespace
@@ -62,8 +71,9 @@ TEST_F(StateFolderTest, RecordsMarkedInPlaceLoadAsTheProgramLeftThem) {
         if (marked.targetThere) {
             WriteFileBytes(folder / ("E\\" + name), "x");
         }
-        records.push_back(MakeItem(source.c_str(), name.c_str(), (folder / "E").c_str(),
-                                   marked.size, marked.transferred, marked.mode));
+        records.push_back(MakeItem(marked.removed ? "" : source.c_str(), name.c_str(),
+                                   (folder / "E").c_str(), marked.size, marked.transferred,
+                                   marked.mode));
         if (marked.loaded) {
             expectedSlots.push_back(static_cast<int>(i));
             expected.push_back(&marked);
@@ -81,76 +91,6 @@ TEST_F(StateFolderTest, RecordsMarkedInPlaceLoadAsTheProgramLeftThem) {
         EXPECT_EQ(item->Size(), expected[k]->size);
         EXPECT_EQ(item->Transferred(), expected[k]->loadedTransferred);
         EXPECT_EQ(item->stateSlot, expectedSlots[k]);
-    }
-}
-
-namespace {
-
-struct RecheckCase {
-    const char* what;
-    bool sourceThere;
-    const char* target; // "whole", "none", "short" or "holed" (a lost page reads as zeros)
-    bool slashTyped;    // the destination typed with '/', as the run resolves it
-    bool loaded;
-};
-
-const RecheckCase kRechecked[] = {
-    {"a whole target", true, "whole", false, false},
-    {"no target", true, "none", false, true},
-    {"a short target", true, "short", false, true},
-    {"a target as long as its source with a page of zeros", true, "holed", false, true},
-    {"a whole target under a destination typed with a slash", true, "whole", true, false},
-    {"its source gone", false, "none", false, false},
-};
-
-} // namespace
-
-// A copy marked finished is done only while its target holds its source's bytes: after a
-// power cut the mark may be on the disk and the bytes not. Taken up again, it starts over.
-TEST_F(StateFolderTest, FinishedCopiesAreComparedWithTheirSourcesAtTheLoad) {
-    std::string bytes(10000, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>('a' + i % 23);
-    }
-    std::vector<TransferItem> records;
-    std::vector<const RecheckCase*> expected;
-    for (size_t i = 0; i < std::size(kRechecked); ++i) {
-        const RecheckCase& recheck = kRechecked[i];
-        std::string name = "c";
-        name += std::to_string(i); // "c" + to_string trips a false -Wrestrict in GCC 12
-        const std::string source = folder / ("src-" + name);
-        if (recheck.sourceThere) {
-            WriteFileBytes(source, bytes);
-        }
-        const std::string target = folder / ("E\\" + name);
-        const std::string kind = recheck.target;
-        if (kind == "whole") {
-            WriteFileBytes(target, bytes);
-        } else if (kind == "short") {
-            WriteFileBytes(target, bytes.substr(0, 4096));
-        } else if (kind == "holed") {
-            WriteFileBytes(target,
-                           bytes.substr(0, 4096) + std::string(4096, '\0') + bytes.substr(8192));
-        }
-        const std::string destination = recheck.slashTyped ? folder.Path() + "/E" : folder / "E";
-        const auto size = static_cast<int32_t>(bytes.size());
-        records.push_back(
-            MakeItem(source.c_str(), name.c_str(), destination.c_str(), size, size, kModeCopy));
-        if (recheck.loaded) {
-            expected.push_back(&recheck);
-        }
-    }
-    WriteFileBytes(
-        "init.dat",
-        StateFileBytes(MakeHeader("E:\\d", static_cast<int32_t>(records.size())), records));
-    LoadedState state;
-    state.Load();
-    const std::vector<TransferItem> loaded = state.queue.Records();
-    ASSERT_EQ(loaded.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k) {
-        SCOPED_TRACE(expected[k]->what);
-        EXPECT_EQ(loaded[k].transferred, 0);
-        EXPECT_EQ(loaded[k].size, static_cast<int32_t>(bytes.size()));
     }
 }
 

@@ -1,10 +1,12 @@
 // The journal at a start: what the load settled is in the file before anything else, and a
 // journal whose thread cannot start leaves the file to the close's save. Moves renamed on
-// several threads at once each have their mark on the disk first.
+// several threads at once each have their mark on the disk first; finished copies are marked
+// only once their targets are, and a big file's count never reads as finished.
 #include <atomic>
+#include <mutex>
 #include <thread>
 
-#include "state/record_marks.h"
+#include "state/state_layout.h"
 #include "state/state_journal.h"
 #include "tests/state/state_fixture.h"
 #include "tests/support/power_cut_volume.h"
@@ -116,11 +118,10 @@ TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
     EXPECT_LE(static_cast<size_t>(start.journal.Records()), appended);
 }
 
-// Two moves renamed on two threads at once: the first thread's rename writes the second's
-// mark with its own and is held before its flush; the second's rename, whose mark is among
-// them, must not go on until that mark is on the disk. The journal's own thread is held too,
-// so no flush but the one under test can come between.
-TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
+// Two moves renamed on two threads at once: the first's request has the journal write both
+// marks (the second's ahead of its rename), and the journal is held there before its flush;
+// neither rename may go on until its mark is on the disk.
+TEST_F(StateFolderTest, RenamesOnTwoThreadsEachWaitForTheirMarkOnTheDisk) {
     PowerCutVolume volume;
     if (!volume.Mounted()) {
         GTEST_SKIP() << volume.SkipReason();
@@ -134,16 +135,10 @@ TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
     WriteFileBytes("init.dat", StateFileBytes(MakeHeader(dest.c_str(), 2), records));
 
     EventHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    EventHandle journalHeld(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     EventHandle marksWritten(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    ScopedTestHook holdJournal(test_hooks::Place::kJournalBatch, [&] {
-        SetEvent(journalHeld.Get());
-        WaitForSingleObject(release.Get(), kPatientMs);
-        return false;
-    });
     std::atomic<int> marks{0};
-    ScopedTestHook holdFirst(test_hooks::Place::kMarksWritten, [&] {
-        if (marks.fetch_add(1) == 0) { // the first rename's, on its own thread
+    ScopedTestHook holdJournal(test_hooks::Place::kMarksWritten, [&] {
+        if (marks.fetch_add(1) == 0) { // on the journal's thread, before the flush
             SetEvent(marksWritten.Get());
             WaitForSingleObject(release.Get(), kPatientMs);
         }
@@ -157,6 +152,16 @@ TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
     start.items.SetCursor(0);
     const TransferList::Entry first = start.items.At(0);
     const TransferList::Entry second = start.items.At(1);
+    std::atomic<int> unflushedAtReturn{0};
+    std::mutex asking;
+    auto rename = [&](QueuedItem& item) {
+        start.journal.RenameComing(item);
+        // One at a time: the volume's control file opens for one reader only.
+        const std::lock_guard<std::mutex> one(asking);
+        if (volume.Unflushed("init.dat")) {
+            ++unflushedAtReturn;
+        }
+    };
     struct Joined {
         std::thread thread;
         ~Joined() {
@@ -164,19 +169,116 @@ TEST_F(StateFolderTest, ARenameWaitsForItsMarkWrittenByAnotherThread) {
                 thread.join();
             }
         }
-    } renaming;
+    } firstRename, secondRename;
     struct Released {
         HANDLE event;
-        ~Released() { SetEvent(event); } // before the thread is joined and the journal closed
+        ~Released() { SetEvent(event); } // before the threads are joined and the journal closed
     } released{release.Get()};
-    ASSERT_EQ(WaitForSingleObject(journalHeld.Get(), kPatientMs), WAIT_OBJECT_0);
-    renaming.thread = std::thread([&] { start.journal.RenameComing(*first); });
+    firstRename.thread = std::thread([&] { rename(*first); });
     ASSERT_EQ(WaitForSingleObject(marksWritten.Get(), kPatientMs), WAIT_OBJECT_0);
-
-    start.journal.RenameComing(*second);
-    EXPECT_FALSE(volume.Unflushed("init.dat")) << "the second rename would go on unflushed";
+    secondRename.thread = std::thread([&] { rename(*second); });
+    SetEvent(release.Get());
+    firstRename.thread.join();
+    secondRename.thread.join();
+    EXPECT_EQ(unflushedAtReturn.load(), 0) << "a rename went on before its mark was flushed";
     const std::vector<TransferItem> written = CountedRecords("init.dat");
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].transferred, kInFlight);
     EXPECT_EQ(written[1].transferred, kInFlight);
+}
+
+namespace {
+
+// Sizes and counts keep their low 32 bits: a file of 4 GiB or more passes counts equal to
+// its size's low bits, or to the in-flight mark, before its end.
+struct BigCount {
+    const char* what;
+    int32_t size;
+    int32_t transferred;
+};
+
+const BigCount kBigCounts[] = {
+    {"5 GiB at 1 GiB", 1 << 30, 1 << 30},
+    {"4 GiB and 1 MiB at 1 MiB", 1 << 20, 1 << 20},
+    {"6 GiB at 2 GiB", kInFlight, kInFlight},
+    {"5 GiB at 2 GiB", 1 << 30, kInFlight},
+    {"2 GiB and 1 byte at 2 GiB", kInFlight + 1, kInFlight},
+};
+
+} // namespace
+
+// Whatever count a copy of a big file stands at, its record, written as it goes or as it
+// stops, reads as unfinished at the next load.
+TEST_F(StateFolderTest, ABigFilesCountNeverReadsAsFinished) {
+    for (const bool settled : {false, true}) {
+        for (const BigCount& big : kBigCounts) {
+            SCOPED_TRACE(std::string(big.what) + (settled ? ", stopped" : ", copying"));
+            DeleteFileA("init.dat");
+            {
+                JournaledStart start;
+                start.Load();
+                ASSERT_TRUE(start.journal.Active());
+                start.items.Append(
+                    MakeItem(folder / "big", "big", folder / "E", big.size, 0, kModeCopy));
+                QueuedItem& item = *start.items.At(0);
+                start.journal.TakingUp(item);
+                item.StoreTransferred(big.transferred);
+                if (settled) {
+                    start.journal.Settled(item);
+                } else {
+                    start.journal.Progressed(item);
+                }
+            } // killed here: no close's save follows
+            LoadedState next;
+            next.Load();
+            ASSERT_EQ(next.queue.items.Count(), 1);
+            EXPECT_NE(next.queue.items.At(0)->Transferred(), big.size);
+        }
+    }
+}
+
+// A copy carried out is marked finished in the file only once its target's bytes are on the
+// disk: a power cut never leaves a finished mark before the copy it stands for. The journal
+// flushes the target itself, held here just before it does.
+TEST_F(StateFolderTest, AFinishedCopyIsMarkedOnlyOnceItsTargetIsOnTheDisk) {
+    PowerCutVolume volume;
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << volume.SkipReason();
+    }
+    CurrentFolder onVolume(volume.Path());
+    const std::string dest = volume / "E";
+    WriteFileBytes(volume / "c.bin", "copied bytes");
+    WriteFileBytes("init.dat",
+                   StateFileBytes(MakeHeader(dest.c_str(), 1),
+                                  {MakeItem(volume / "c.bin", "c.bin", dest, 12, 0, kModeCopy)}));
+    EventHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    EventHandle reached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ScopedTestHook holdJournal(test_hooks::Place::kMarksFinishing, [&] {
+        SetEvent(reached.Get());
+        WaitForSingleObject(release.Get(), kPatientMs);
+        return false;
+    });
+    struct Released {
+        HANDLE event;
+        ~Released() { SetEvent(event); } // before the journal is closed
+    } released{release.Get()};
+
+    JournaledStart start;
+    start.Load();
+    ASSERT_TRUE(start.journal.Active());
+    QueuedItem& item = *start.items.At(0);
+    start.journal.TakingUp(item);
+    WriteFileBytes(dest + "\\c.bin", "copied bytes"); // as the copy leaves it, in the cache
+    item.StoreTransferred(12);
+    item.carriedOut.store(true);
+    start.journal.Settled(item);
+    EXPECT_EQ(start.journal.MarksPending(), 1);
+
+    ASSERT_EQ(WaitForSingleObject(reached.Get(), kPatientMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(volume.Unflushed("E\\c.bin"));
+    EXPECT_FALSE(MarkedFinished(ReadStateRecords("init.dat").items.at(0)));
+    SetEvent(release.Get());
+    ASSERT_TRUE(WaitUntil([&] { return start.journal.MarksPending() == 0; }));
+    EXPECT_FALSE(volume.Unflushed("E\\c.bin"));
+    EXPECT_TRUE(MarkedFinished(ReadStateRecords("init.dat").items.at(0)));
 }

@@ -18,7 +18,7 @@ bool IsMounted(const std::string& unixPath) {
 
 } // namespace
 
-SmallVolume::SmallVolume(size_t bytes) {
+SmallVolume::SmallVolume(unsigned long long bytes) {
     const std::string name = ClaimHostTmpFolder("volume");
     m_path = "Z:\\tmp\\" + name;
     m_unixPath = "/tmp/" + name;

@@ -10,7 +10,7 @@ namespace testing_support {
 
 class SmallVolume {
 public:
-    explicit SmallVolume(size_t bytes);
+    explicit SmallVolume(unsigned long long bytes);
     ~SmallVolume(); // unmounts and removes the folder
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;

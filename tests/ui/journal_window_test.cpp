@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "state/record_marks.h"
+#include "state/state_layout.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/transfer_run_probe.h"
 #include "tests/support/state_records.h"

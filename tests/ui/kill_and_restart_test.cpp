@@ -46,6 +46,14 @@ const KillCase kCases[] = {
      {0, 1, 2, 3}, {}},
     {"RightAfterADelete", Steps::kDropAndDelete, kModeMove, false, HoldAt::kAfterSteps,
      Place::kCount, 1, {0, 2, 3}, {}, -1, 1},
+    {"RightAfterADeleteOfACopy", Steps::kDropAndDelete, kModeCopy, false, HoldAt::kAfterSteps,
+     Place::kCount, 1, {0, 2, 3}, {}, -1, 1},
+    {"DuringTheClosesSaveAfterADelete", Steps::kDropDeleteAndClose, kModeCopy, false,
+     HoldAt::kPlace, Place::kStateSaveWritten, 1, {0, 2, 3}, {}, -1, 1},
+    // Copies carried out, the journal about to flush their targets before it marks them:
+    // they are done again, with the same bytes.
+    {"InTheMiddleOfCopiesBeforeTheirMarks", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
+     Place::kMarksFinishing, 1, {0, 1, 2, 3}, {}},
     {"InTheMiddleOfRenames", Steps::kDropAndRun, kModeMove, false, HoldAt::kPlace,
      Place::kItemSettled, 2, {2, 3}, {0, 1}},
     {"InTheMiddleOfCopies", Steps::kDropAndRun, kModeCopy, false, HoldAt::kPlace,
@@ -215,6 +223,80 @@ TEST_F(MainWindowTest, KilledInTheMiddleOfALongDropKeepsWhatItHadTakenIn) {
         EXPECT_EQ(ReadFileBytes(m_files / ("E\\" + row[0])).size(), 10u) << row[0];
     }
     EXPECT_EQ(ExpectedWalk(m_files / "E\\tree", "tree").size(), static_cast<size_t>(kept));
+}
+
+// Killed after any number of Deletes, of copy rows or of move rows: none of the rows taken out
+// comes back, whatever the load finds of them (a copy's target is not there).
+TEST_F(MainWindowTest, KilledAfterDeletesAtARandomPressBringsNoneBack) {
+    constexpr int kFiles = 300;
+    constexpr int kPresses = 150;
+    constexpr int kKills = 3;
+    for (int i = 0; i < kFiles; ++i) {
+        WriteFileOfSize(m_files / FileName(i), 10);
+    }
+    const char* fixed = getenv("AOGAME_KILL_SEED");
+    const uint64_t base =
+        fixed != nullptr && *fixed != '\0'
+            ? strtoull(fixed, nullptr, 10)
+            : (static_cast<uint64_t>(GetTickCount()) << 16) ^ GetCurrentProcessId();
+    for (int k = 0; k < kKills && !HasFailure(); ++k) {
+        const uint64_t seed = base + static_cast<uint64_t>(k);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (AOGAME_KILL_SEED=" + std::to_string(base) +
+                     " repeats this test's kills)");
+        ChildOrder order;
+        order.steps = Steps::kDropAndDeletes;
+        order.mode = seed % 2 == 0 ? kModeCopy : kModeMove;
+        order.files = m_files.Path();
+        order.destination = m_files / "E";
+        order.count = kFiles;
+        order.nth = 1 + static_cast<int>((seed / 2) % kPresses);
+        order.seed = seed;
+        DeleteFileA((m_folder / "init.dat").c_str());
+        {
+            KilledProgram child;
+            ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+            child.Kill();
+        }
+        std::vector<int> left;
+        for (int i = 0; i < kFiles; ++i) {
+            left.push_back(i);
+        }
+        for (int row : DeletedRows(seed, kFiles, order.nth)) {
+            left.erase(left.begin() + row);
+        }
+        Open();
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), left.size()) << order.nth << " presses";
+        for (size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r][0], FileName(left[r])) << "row " << r;
+        }
+        CloseAndWait();
+    }
+}
+
+// Killed a little while after a huge drop's rows came in: every row is back, though its
+// records are far more than the system writes back by itself in that time. The wait is three
+// times the second a row on the screen may wait for its record's count.
+TEST_F(MainWindowTest, KilledSoonAfterAHugeDropsRowsShowedKeepsThemAll) {
+    constexpr int kTreeFiles = 5000; // 11 MB of records
+    constexpr int kShownMs = 3000;
+    for (int i = 0; i < kTreeFiles; ++i) {
+        WriteFileOfSize(m_files / ("tree\\" + FileName(i)), 10);
+    }
+    ChildOrder order;
+    order.steps = Steps::kDropShown;
+    order.mode = kModeCopy;
+    order.files = m_files.Path();
+    order.destination = m_files / "E";
+    order.count = kTreeFiles;
+    order.nth = kShownMs;
+    {
+        KilledProgram child;
+        ASSERT_TRUE(child.StartAndWaitHeld(m_folder.Path(), order));
+        child.Kill();
+    }
+    Open();
+    EXPECT_EQ(Rows().size(), static_cast<size_t>(kTreeFiles));
 }
 
 // The child's side of every case above: skipped unless started by one of them.

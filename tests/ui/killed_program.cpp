@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "res/resource.h"
@@ -31,7 +33,8 @@ std::string Encode(const ChildOrder& order) {
     text << static_cast<int>(order.steps) << '|' << static_cast<int>(order.mode) << '|'
          << order.files << '|' << order.destination << '|' << order.count << '|'
          << static_cast<int>(order.hold) << '|' << static_cast<int>(order.place) << '|' << order.nth
-         << '|' << order.helpers << '|' << order.cutAtHold << '|' << order.flushedInCopy;
+         << '|' << order.helpers << '|' << order.cutAtHold << '|' << order.flushedInCopy << '|'
+         << order.seed << '|' << order.atCount << '|' << order.stopThere;
     return text.str();
 }
 
@@ -45,7 +48,7 @@ ChildOrder Decode(const std::string& text) {
         }
     }
     ChildOrder order;
-    if (parts.size() != 11) {
+    if (parts.size() != 14) {
         ADD_FAILURE() << "a child order of " << parts.size() << " parts";
         return order;
     }
@@ -60,6 +63,9 @@ ChildOrder Decode(const std::string& text) {
     order.helpers = std::stoi(parts[8]);
     order.cutAtHold = parts[9];
     order.flushedInCopy = parts[10];
+    order.seed = std::stoull(parts[11]);
+    order.atCount = static_cast<uint32_t>(std::stoul(parts[12]));
+    order.stopThere = parts[13] == "1";
     return order;
 }
 
@@ -104,7 +110,8 @@ std::string g_cutAtHold; // the order's, set before any hook can hold
 // carries out an item before it, so its own steps cannot be what is waited for.
 class StartsHeld {
 public:
-    StartsHeld(int copies, int settled) : m_copies(copies), m_settled(settled) {}
+    StartsHeld(int copies, int settled, std::function<void()> beforeHold)
+        : m_copies(copies), m_settled(settled), m_beforeHold(std::move(beforeHold)) {}
     void CopyHeld() { Count(m_heldCopies); }
     void ItemSettled() { Count(m_settledItems); }
 
@@ -113,12 +120,14 @@ private:
         ++counter;
         if (m_heldCopies.load() >= m_copies && m_settledItems.load() >= m_settled &&
             !m_told.exchange(true)) {
+            m_beforeHold();
             Hold();
         }
     }
 
     const int m_copies;
     const int m_settled;
+    const std::function<void()> m_beforeHold;
     std::atomic<int> m_heldCopies{0};
     std::atomic<int> m_settledItems{0};
     std::atomic<bool> m_told{false};
@@ -126,12 +135,13 @@ private:
 
 // The run's reporter in the child: holds the worker in the first chunk of a copy when asked,
 // or every copy of a file from `firstHeld` on at its start, counting those before it carried
-// out (reported once the journal has recorded them).
+// out (reported once the journal has recorded them), or stops the run at a count.
 class ChildReporter : public TransferReporter {
 public:
-    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld, std::string flushedInCopy)
+    ChildReporter(bool holdInCopy, StartsHeld* starts, int firstHeld, std::string flushedInCopy,
+                  uint32_t atCount, bool stopThere)
         : m_holdInCopy(holdInCopy), m_starts(starts), m_firstHeld(firstHeld),
-          m_flushedInCopy(std::move(flushedInCopy)) {}
+          m_flushedInCopy(std::move(flushedInCopy)), m_atCount(atCount), m_stopThere(stopThere) {}
     void CopyFailed(const QueuedItem&) override {}
     void DiskSpaceShort(const QueuedItem&) override {}
     void CarriedOut(const QueuedItem& item) override {
@@ -141,6 +151,14 @@ public:
     }
     void CopyProgressed(const QueuedItem& item) override {
         const int32_t transferred = item.Transferred();
+        if (m_atCount != 0 && !m_reached && static_cast<uint32_t>(transferred) + 1 >= m_atCount) {
+            m_reached = true;
+            if (!m_stopThere) {
+                WriteFileBytes(kHeldFile, std::to_string(transferred));
+                Hold();
+            }
+            stop();
+        }
         if (m_starts != nullptr && transferred == 0 && Index(item) >= m_firstHeld) {
             m_starts->CopyHeld();
             Sleep(2 * kPatientMs); // held until the kill
@@ -154,6 +172,7 @@ public:
         if (!m_holdInCopy || transferred <= 0 || transferred >= item.Size()) {
             return;
         }
+        settle(); // the count, written once the journal's thread takes it
         WriteFileBytes(kHeldFile, std::to_string(transferred));
         Hold();
     }
@@ -166,7 +185,21 @@ private:
     StartsHeld* m_starts;
     int m_firstHeld;
     std::string m_flushedInCopy; // worker only
+    uint32_t m_atCount;
+    bool m_stopThere;
+    bool m_reached = false;
+
+public:
+    std::function<void()> stop;   // set once the window is there, before the run
+    std::function<void()> settle; // the same
 };
+
+void WaitForMarks(CTransferDlg* dialog) {
+    if (!WaitUntil([&] { return dialog->m_journal.MarksDone(); })) {
+        ADD_FAILURE() << "the settled items were never marked";
+        ExitProcess(3);
+    }
+}
 
 struct WindowSearch {
     DWORD processId;
@@ -185,6 +218,16 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
 }
 
 } // namespace
+
+std::vector<int> DeletedRows(uint64_t seed, int count, int presses) {
+    std::vector<int> rows;
+    uint64_t state = seed;
+    for (int p = 0; p < presses && count > 0; ++p, --count) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        rows.push_back(static_cast<int>((state >> 33) % static_cast<uint64_t>(count)));
+    }
+    return rows;
+}
 
 std::string FileName(int i) {
     std::string name = std::to_string(i);
@@ -281,6 +324,12 @@ void RunChildOrder() {
     } else if (order.hold == HoldAt::kPlace) {
         hook = std::make_unique<ScopedTestHook>(order.place, [&] {
             if (++reached == order.nth) {
+                // An item settled is marked finished once its work is on the disk, about a
+                // second later: the instant is once the items settled by then are marked.
+                if (order.place == test_hooks::Place::kItemSettled ||
+                    order.place == test_hooks::Place::kMoveDeleting) {
+                    WaitForMarks(dialog);
+                }
                 Hold();
             }
             return false;
@@ -288,15 +337,36 @@ void RunChildOrder() {
     }
     std::unique_ptr<StartsHeld> starts;
     if (order.hold == HoldAt::kCopiesAtStart) {
-        starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth);
+        starts = std::make_unique<StartsHeld>(order.count - order.nth, order.nth,
+                                              [&] { WaitForMarks(dialog); });
+    }
+    if (order.hold == HoldAt::kAtCount && order.stopThere) {
+        hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kItemSettled, [&] {
+            Hold();
+            return false;
+        });
     }
     ChildReporter reporter(order.hold == HoldAt::kInCopy, starts.get(), order.nth,
-                           order.flushedInCopy);
+                           order.flushedInCopy, order.atCount, order.stopThere);
     DialogThread thread([&] {
         dialog = new CTransferDlg(nullptr, &reporter);
         return dialog;
     });
     const HWND window = thread.Window();
+    reporter.settle = [&] {
+        if (!WaitUntil([&] { return dialog->m_journal.AllWritten(); })) {
+            ADD_FAILURE() << "the journal never wrote what it was handed";
+            ExitProcess(3);
+        }
+    };
+    reporter.stop = [&] {
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_EXECUTE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_EXECUTE)));
+        if (!WaitUntil([&] { return !dialog->m_run.IsRunning(); })) {
+            ADD_FAILURE() << "the run did not stop";
+            ExitProcess(3);
+        }
+    };
     SendMessageA(GetDlgItem(window, IDC_DESTINATION), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(order.destination.c_str()));
     SendMessageA(GetDlgItem(window, IDC_COPY), BM_SETCHECK,
@@ -305,7 +375,7 @@ void RunChildOrder() {
     for (int i = 0; i < order.count; ++i) {
         paths.push_back(order.files + "\\" + FileName(i));
     }
-    if (order.steps == Steps::kLongDrop) {
+    if (order.steps == Steps::kLongDrop || order.steps == Steps::kDropShown) {
         paths = {order.files + "\\tree"};
     }
     PostDrop(window, paths);
@@ -318,7 +388,8 @@ void RunChildOrder() {
             ExitProcess(3);
         }
     }
-    if (order.steps == Steps::kDrop || order.steps == Steps::kDropAndDelete) {
+    if (order.steps == Steps::kDrop || order.steps == Steps::kDropAndDelete ||
+        order.steps == Steps::kDropAndDeletes || order.steps == Steps::kDropDeleteAndClose) {
         // "Right after a drop" is once its items are in the file, which follows the drop soon
         // after its end (a run that starts sooner appends them itself).
         if (!WaitUntil([&] { return dialog->m_journal.Records() == order.count; })) {
@@ -332,9 +403,23 @@ void RunChildOrder() {
     case Steps::kDrop:
     case Steps::kLongDrop:
         break;
+    case Steps::kDropShown:
+        Sleep(static_cast<DWORD>(order.nth));
+        break;
     case Steps::kDropAndDelete:
         ListView_SetSelectionMark(list, 1);
         SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        break;
+    case Steps::kDropAndDeletes:
+        for (int row : DeletedRows(order.seed, order.count, order.nth)) {
+            ListView_SetSelectionMark(list, row);
+            SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        }
+        break;
+    case Steps::kDropDeleteAndClose:
+        ListView_SetSelectionMark(list, 1);
+        SendMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        PostClose(window);
         break;
     case Steps::kDropAndRun:
     case Steps::kDropRunAndStop:

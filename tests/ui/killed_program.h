@@ -4,6 +4,7 @@
 // with TerminateProcess. The instant is made certain by the hook, never by timing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,22 +17,27 @@ namespace crash_testing {
 
 // What the child does in its window before it is held.
 enum class Steps {
-    kDrop,            // drops the files
-    kDropAndDelete,   // drops them, then Delete on row 1
-    kDropAndRun,      // drops them, then Execute
-    kDropAndClose,    // drops them, then closes the window
-    kDropRunAndClose, // drops them, runs them to the end, then closes the window
-    kDropRunAndStop,  // drops them, then Execute, and Stop when the place is reached the nth
-                      // time; held once the run has ended
-    kLongDrop,        // drops the folder "tree" of the files' folder; held at its nth entry
-                      // once init.dat holds every item taken in by then
+    kDrop,               // drops the files
+    kDropAndDelete,      // drops them, then Delete on row 1
+    kDropAndDeletes,     // drops them, then Delete nth times on the rows DeletedRows draws
+    kDropDeleteAndClose, // drops them, Delete on row 1, then closes the window
+    kDropAndRun,         // drops them, then Execute
+    kDropAndClose,       // drops them, then closes the window
+    kDropRunAndClose,    // drops them, runs them to the end, then closes the window
+    kDropRunAndStop,     // drops them, then Execute, and Stop when the place is reached the nth
+                         // time; held once the run has ended
+    kLongDrop,           // drops the folder "tree" of the files' folder; held at its nth entry
+                         // once init.dat holds every item taken in by then
+    kDropShown, // drops the folder "tree" of the files' folder, whose `count` files are rows
+                // once it has ended, and waits nth ms more
 };
 
 // Where the child is held besides the places of the test hooks: after its steps, in the
 // first chunk of a copy (reported by the run's reporter), or with the copies of files nth ..
 // count-1 held at their starts, all at once, once files 0 .. nth-1 are carried out (whichever
-// threads, worker or helpers, do each).
-enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart };
+// threads, worker or helpers, do each) and marked so, or in a copy at a given count (stopped
+// there, the child is held once the item is settled).
+enum class HoldAt { kAfterSteps, kPlace, kInCopy, kCopiesAtStart, kAtCount };
 
 struct ChildOrder {
     Steps steps = Steps::kDrop;
@@ -52,7 +58,15 @@ struct ChildOrder {
     // "VOLUME<tab>PATH": the first time a copy has written part of its file, the child waits
     // there until the file at PATH on the power-cut volume VOLUME has nothing unflushed.
     std::string flushedInCopy;
+    uint64_t seed = 0; // with Steps::kDropAndDeletes
+    // With HoldAt::kAtCount: the count the copy in flight is held at (or, with `stopThere`,
+    // stopped at as by 「中止」), reached when its count is at most one byte short of it.
+    uint32_t atCount = 0;
+    bool stopThere = false;
 };
+
+// The rows Delete is pressed on, one a press, in a list of `count` rows: drawn from `seed`.
+std::vector<int> DeletedRows(uint64_t seed, int count, int presses);
 
 // The name of file i of an order.
 std::string FileName(int i);

@@ -38,9 +38,6 @@ constexpr int kFiles = 4;
 constexpr int kTreeFiles = 40;        // the long drop's
 constexpr size_t kBigFile = 3u << 20; // over one chunk of a copy
 
-// The models under which a case fails until the journal writes durable marks.
-enum class Waits { kNo, kUnderNames, kUnderBoth };
-
 struct CutCase {
     const char* name;
     Steps steps;
@@ -58,7 +55,6 @@ struct CutCase {
     bool firstEmpty = false;         // file 0 has no bytes
     bool firstBig = false;           // file 0 takes several chunks of a copy
     bool countFlushedInCopy = false; // the first partial count waits for init.dat's flush
-    Waits waits = Waits::kNo;
 };
 
 const CutCase kChosen[] = {
@@ -120,8 +116,7 @@ const CutCase kFaults[] = {
      .place = Place::kItemSettled,
      .nth = 1,
      .keeps = kPagesNotNames,
-     .cutInChild = true,
-     .waits = Waits::kUnderNames},
+     .cutInChild = true},
     // An empty file's copy marked finished while its target's creation is not durable.
     {.name = "EmptyCopyWhoseTargetsCreationWasLost",
      .steps = Steps::kDropAndRun,
@@ -132,8 +127,7 @@ const CutCase kFaults[] = {
      .nth = 1,
      .keeps = kPagesNotNames,
      .cutInChild = true,
-     .firstEmpty = true,
-     .waits = Waits::kUnderNames},
+     .firstEmpty = true},
     // A move across volumes: its count, written over its in-flight mark, is on the disk, its
     // finished mark is not, its source is deleted and its target whole.
     {.name = "MoveAcrossVolumesCountedDeletedAndNotMarked",
@@ -157,23 +151,11 @@ const CutCase kFaults[] = {
      .place = Place::kCount,
      .nth = 1,
      .keeps = kNamesNotPages,
-     .cutInChild = true,
-     .waits = Waits::kUnderBoth},
+     .cutInChild = true},
 };
 
 void PrintTo(const CutCase& cut, std::ostream* out) {
     *out << cut.name;
-}
-
-// Until the journal writes a finished mark only once the work it records is durable, these
-// fail: the fault cases marked so, and in the names model a move by rename whose mark's page
-// a cut may keep while it undoes the rename.
-bool WaitsForTheJournal(const CutCase& cut, PowerCutModel model) {
-    const bool unflushedRename = cut.mode == kModeMove && !cut.otherVolume &&
-                                 cut.steps == Steps::kDropAndRun &&
-                                 cut.keeps.pages != Kept::kNothing;
-    return cut.waits == Waits::kUnderBoth ||
-           (model == PowerCutModel::kNames && (cut.waits == Waits::kUnderNames || unflushedRename));
 }
 
 const char* ModelName(PowerCutModel model) {
@@ -409,9 +391,6 @@ const auto kModels = ::testing::Values(PowerCutModel::kDataOnly, PowerCutModel::
 
 TEST_P(PowerCutAtChosenInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
     const auto [cut, model] = GetParam();
-    if (WaitsForTheJournal(cut, model)) {
-        GTEST_SKIP() << "waits for the journal's durable marks";
-    }
     CutAndRestart(cut, model, 1);
 }
 
@@ -420,9 +399,6 @@ INSTANTIATE_TEST_SUITE_P(CutAt, PowerCutAtChosenInstant,
 
 TEST_P(PowerCutAtAFaultsInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
     const auto [cut, model] = GetParam();
-    if (WaitsForTheJournal(cut, model)) {
-        GTEST_SKIP() << "waits for the journal's durable marks";
-    }
     CutAndRestart(cut, model, 1);
 }
 
@@ -438,9 +414,6 @@ TEST_P(PowerCutAtRandomInstant, NextStartShowsWhatWasLeftAndLosesNoByte) {
     for (int c = slot; c < total && !HasFatalFailure() && !IsSkipped(); c += kRandomCases) {
         const uint64_t seed = BaseSeed() + static_cast<uint64_t>(c);
         const CutCase cut = RandomCase(seed);
-        if (WaitsForTheJournal(cut, model)) {
-            continue; // waits for the journal's durable marks
-        }
         std::ostringstream trace;
         trace << "seed " << seed << " (AOGAME_POWER_CUT_SEED=" << BaseSeed()
               << " AOGAME_POWER_CUTS=" << total << " repeat it in this test): " << cut.name

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "state/record_marks.h"
+#include "state/state_layout.h"
 #include "state/state_file.h"
 #include "tests/support/state_records.h"
 #include "tests/support/copy_gate.h"

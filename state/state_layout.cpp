@@ -1,17 +1,9 @@
-#include "state/record_marks.h"
-
-#include <string>
+#include "state/state_layout.h"
 
 #include "framework/file.h"
-#include "state/copy_recheck.h"
-#include "state/field_text.h"
 #include "transfer/copy/target_path.h"
 
 namespace {
-
-template <size_t N> std::string FieldText(const char (&field)[N]) {
-    return std::string(field, FieldTextLength(field));
-}
 
 bool Exists(const std::string& path) {
     CFileStatus status;
@@ -21,6 +13,12 @@ bool Exists(const std::string& path) {
 } // namespace
 
 RecordState SettleRecord(TransferItem& record, bool* settled) {
+    if (MarkedRemoved(record)) {
+        if (settled != nullptr) {
+            *settled = false;
+        }
+        return RecordState::kDone; // whatever its count: a removal lost its finished mark
+    }
     const bool inFlight = record.transferred == kInFlight;
     if (settled != nullptr) {
         *settled = inFlight;
@@ -39,10 +37,8 @@ RecordState SettleRecord(TransferItem& record, bool* settled) {
         return RecordState::kToDo;
     }
     if (MarkedFinished(record)) {
-        if (record.mode == kModeCopy && !CopiedTargetIsWhole(record)) {
-            record.transferred = 0; // its bytes never reached the disk: copied again
-            return RecordState::kToDo;
-        }
+        // A copy is marked finished only once its target's bytes are on the disk (the journal
+        // flushes them first), so its mark is taken as it stands.
         return RecordState::kDone;
     }
     if (inFlight) {
