@@ -9,6 +9,7 @@
 
 #include "bench/bench_support.h"
 #include "state/state_journal.h"
+#include "tests/support/state_journal_probe.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ int main() {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    printf("journal of a run of %d items (%d records in init.dat)\n", kItems, journal.Records());
+    printf("journal of a run of %d items (%d records in init.dat)\n", kItems,
+           StateJournalProbe::Records(journal));
     printf("  moves by rename (in flight, carried out)  %8.1f ms  %6.1f us per item\n",
            median(renames), median(renames) * 1000.0 / kItems);
     printf("  copies (carried out)                      %8.1f ms  %6.1f us per item\n",

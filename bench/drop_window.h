@@ -17,6 +17,7 @@
 #include "framework/message_pump.h"
 #include "res/resource.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/state_journal_probe.h"
 #include "ui/transfer_dlg.h"
 
 namespace bench {
@@ -118,8 +119,8 @@ protected:
             after = MemoryNow();
             const double ended = Seconds();
             PumpMessagesUntil([&] {
-                return m_journal.Records() >= m_items.Count() || !m_journal.Active() ||
-                       Seconds() - ended > 120;
+                return StateJournalProbe::Records(m_journal) >= m_items.Count() ||
+                       !m_journal.Active() || Seconds() - ended > 120;
             });
             countedAfterDrop = Seconds() - ended;
             EndDialog(IDCANCEL); // without the save: this is about intake
@@ -131,7 +132,7 @@ protected:
                 longestOwnTickGap = std::max(longestOwnTickGap, now - m_lastOwnTick);
                 m_lastOwnTick = now;
                 m_rowTimes.push_back({now, m_items.Count()});
-                const int counted = m_journal.Records();
+                const int counted = StateJournalProbe::Records(m_journal);
                 while (m_firstUncounted < m_rowTimes.size() &&
                        m_rowTimes[m_firstUncounted].second <= counted) {
                     ++m_firstUncounted;

@@ -55,18 +55,8 @@ public:
     // flushed.
     void Start(const LoadedFile& found, const StateHeader& header, const TransferList& items);
     bool Active() const { return m_active.load(); }
-    // True from the moment Close asks the thread to stop until the thread starts again.
-    bool Closing() const { return m_handshake.Stopping(); }
     // True once after the journal has stopped by a failure, so the window can say so once.
     bool TakeFailure() { return m_unreported.exchange(false); }
-    // Records the file holds by now, counted in its header.
-    int32_t Records();
-    // Items carried out whose finished marks are not written yet (nor their work flushed).
-    int MarksPending();
-    // True once none is pending, or the journal has stopped.
-    bool MarksDone();
-    // True once every request handed to the thread is written, or the journal has stopped.
-    bool AllWritten();
 
     // Window's thread. Has the records of the items taken in since the last time appended
     // soon (the list only grows at its end), and writes the destination when it changed.
@@ -95,6 +85,19 @@ public:
     void Settled(QueuedItem& item) override;
 
 private:
+    // Tests and benchmarks watch the journal's progress through it.
+    friend struct StateJournalProbe;
+
+    // True from the moment Close asks the thread to stop until the thread starts again.
+    bool Closing() const { return m_handshake.Stopping(); }
+    // Records the file holds by now, counted in its header.
+    int32_t Records();
+    // Items carried out whose finished marks are not written yet (nor their work flushed).
+    int MarksPending();
+    // True once none is pending, or the journal has stopped.
+    bool MarksDone();
+    // True once every request handed to the thread is written, or the journal has stopped.
+    bool AllWritten();
     enum class Kind : uint8_t {
         kMark,         // size and transferred
         kCount,        // transferred only

@@ -6,10 +6,11 @@
 #include <mutex>
 #include <thread>
 
-#include "state/state_layout.h"
 #include "state/state_journal.h"
+#include "state/state_layout.h"
 #include "tests/state/state_fixture.h"
 #include "tests/support/power_cut_volume.h"
+#include "tests/support/state_journal_probe.h"
 #include "tests/support/state_records.h"
 
 using namespace testing_support;
@@ -103,7 +104,7 @@ TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
     ScopedTestHook holdAfterTheFirst(test_hooks::Place::kJournalBatch, [&] {
         if (++batches == 2) {
             SetEvent(batchDone.Get());
-            EXPECT_TRUE(WaitUntil([&] { return start.journal.Closing(); }));
+            EXPECT_TRUE(WaitUntil([&] { return StateJournalProbe::Closing(start.journal); }));
         }
         return false;
     });
@@ -114,8 +115,9 @@ TEST_F(StateFolderTest, CloseStopsTheJournalAfterTheBatchInHand) {
     const size_t appended = ReadStateRecords("init.dat").items.size();
     EXPECT_GT(appended, 0u);
     EXPECT_LT(appended, static_cast<size_t>(kItems)) << "the close waited for the whole backlog";
-    EXPECT_EQ(CountedRecords("init.dat").size(), static_cast<size_t>(start.journal.Records()));
-    EXPECT_LE(static_cast<size_t>(start.journal.Records()), appended);
+    EXPECT_EQ(CountedRecords("init.dat").size(),
+              static_cast<size_t>(StateJournalProbe::Records(start.journal)));
+    EXPECT_LE(static_cast<size_t>(StateJournalProbe::Records(start.journal)), appended);
 }
 
 // Two moves renamed on two threads at once: the first's request has the journal write both
@@ -272,13 +274,13 @@ TEST_F(StateFolderTest, AFinishedCopyIsMarkedOnlyOnceItsTargetIsOnTheDisk) {
     item.StoreTransferred(12);
     item.carriedOut.store(true);
     start.journal.Settled(item);
-    EXPECT_EQ(start.journal.MarksPending(), 1);
+    EXPECT_EQ(StateJournalProbe::MarksPending(start.journal), 1);
 
     ASSERT_EQ(WaitForSingleObject(reached.Get(), kPatientMs), WAIT_OBJECT_0);
     EXPECT_TRUE(volume.Unflushed("E\\c.bin"));
     EXPECT_FALSE(MarkedFinished(ReadStateRecords("init.dat").items.at(0)));
     SetEvent(release.Get());
-    ASSERT_TRUE(WaitUntil([&] { return start.journal.MarksPending() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return StateJournalProbe::MarksPending(start.journal) == 0; }));
     EXPECT_FALSE(volume.Unflushed("E\\c.bin"));
     EXPECT_TRUE(MarkedFinished(ReadStateRecords("init.dat").items.at(0)));
 }

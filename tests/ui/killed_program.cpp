@@ -12,6 +12,7 @@
 
 #include "res/resource.h"
 #include "tests/support/power_cut_volume.h"
+#include "tests/support/state_journal_probe.h"
 #include "tests/support/transfer_run_probe.h"
 #include "tests/support/window_test.h"
 #include "tests/ui/main_window_fixture.h"
@@ -195,7 +196,7 @@ public:
 };
 
 void WaitForMarks(CTransferDlg* dialog) {
-    if (!WaitUntil([&] { return dialog->m_journal.MarksDone(); })) {
+    if (!WaitUntil([&] { return StateJournalProbe::MarksDone(dialog->m_journal); })) {
         ADD_FAILURE() << "the settled items were never marked";
         ExitProcess(3);
     }
@@ -305,8 +306,10 @@ void RunChildOrder() {
         hook = std::make_unique<ScopedTestHook>(test_hooks::Place::kScanStep, [&] {
             if (++reached == order.nth) {
                 const int taken = dialog->m_items.Count();
-                EXPECT_TRUE(WaitUntil([&] { return dialog->m_journal.Records() >= taken; }));
-                WriteFileBytes(kHeldFile, std::to_string(dialog->m_journal.Records()));
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return StateJournalProbe::Records(dialog->m_journal) >= taken; }));
+                WriteFileBytes(kHeldFile,
+                               std::to_string(StateJournalProbe::Records(dialog->m_journal)));
                 Hold();
             }
             return false;
@@ -354,7 +357,7 @@ void RunChildOrder() {
     });
     const HWND window = thread.Window();
     reporter.settle = [&] {
-        if (!WaitUntil([&] { return dialog->m_journal.AllWritten(); })) {
+        if (!WaitUntil([&] { return StateJournalProbe::AllWritten(dialog->m_journal); })) {
             ADD_FAILURE() << "the journal never wrote what it was handed";
             ExitProcess(3);
         }
@@ -392,7 +395,8 @@ void RunChildOrder() {
         order.steps == Steps::kDropAndDeletes || order.steps == Steps::kDropDeleteAndClose) {
         // "Right after a drop" is once its items are in the file, which follows the drop soon
         // after its end (a run that starts sooner appends them itself).
-        if (!WaitUntil([&] { return dialog->m_journal.Records() == order.count; })) {
+        if (!WaitUntil(
+                [&] { return StateJournalProbe::Records(dialog->m_journal) == order.count; })) {
             ADD_FAILURE() << "the drop's items never reached init.dat";
             ExitProcess(3);
         }
