@@ -28,9 +28,9 @@ constexpr DWORD kCountCaughtUpMs = 250;
 // A finished copy's target is flushed, and the copy marked, once it is this old, with the
 // others of that age in one batch: the marks stay about a second behind the run.
 constexpr DWORD kCopyAgeMs = 300;
-// Targets flushed between two looks at the requests, so a Delete or a rename never waits for
-// a whole batch.
-constexpr size_t kCopiesBetweenLooks = 8;
+// Targets flushed between two looks at the requests: a Delete or a rename waits for one
+// target's flush at the most, even when the targets lie on a slow share.
+constexpr size_t kCopiesBetweenLooks = 1;
 constexpr SIZE_T kThreadStack = 64u << 10;
 // Moves marked in flight ahead of the run, so that one flush covers the renames of many.
 constexpr int kMarkAhead = 256;
