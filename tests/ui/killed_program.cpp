@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/scoped_handles.h"
 #include "res/resource.h"
 #include "tests/support/power_cut_volume.h"
 #include "tests/support/state_journal_probe.h"
@@ -251,11 +253,27 @@ bool KilledProgram::StartAndWaitHeld(const std::string& folder, const ChildOrder
     line.push_back('\0');
     SetEnvironmentVariableA(kOrderVariable, Encode(order).c_str());
     SetEnvironmentVariableA(kReadyVariable, readyName.c_str());
+    char temp[MAX_PATH] = "";
+    char output[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    if (GetTempFileNameA(temp, "kid", 0, output) == 0) {
+        ADD_FAILURE() << "no file for the child's output: " << GetLastError();
+        return false;
+    }
+    m_output = output;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const FileHandle printed(
+        CreateFileA(output, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = printed.Get();
+    startup.hStdError = printed.Get();
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        folder.c_str(), &startup, &process);
+    const BOOL started =
+        printed.Valid() && CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.c_str(), &startup, &process);
     SetEnvironmentVariableA(kOrderVariable, nullptr);
     SetEnvironmentVariableA(kReadyVariable, nullptr);
     if (!started) {
@@ -288,6 +306,18 @@ void KilledProgram::Kill() {
     TerminateProcess(m_process.Get(), 9);
     EXPECT_EQ(WaitForSingleObject(m_process.Get(), kPatientMs), WAIT_OBJECT_0);
     m_process.Reset();
+    ShowOutput();
+}
+
+void KilledProgram::ShowOutput() {
+    if (m_output.empty()) {
+        return;
+    }
+    const std::string printed = ReadFileBytes(m_output);
+    std::fwrite(printed.data(), 1, printed.size(), stdout);
+    std::fflush(stdout);
+    DeleteFileA(m_output.c_str());
+    m_output.clear();
 }
 
 bool IsChild() {

@@ -90,9 +90,13 @@ public:
     HWND MainWindow() const;
 
 private:
+    void ShowOutput(); // what the child printed, once it has ended
     ScopedHandle<KernelHandleTraits> m_process;
     int32_t m_heldCount = -1;
     DWORD m_processId = 0;
+    // Where the child writes what it prints, shown once it has ended: a killed child that
+    // lingers a moment in the system must not hold the test's own output open.
+    std::string m_output;
 };
 
 // The child's side. True when this process was started as a child; it then carries out its
