@@ -1,10 +1,6 @@
-#define _CRT_RAND_S // rand_s, before any header declares it without
 #include "tests/support/slow_volume.h"
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "tests/support/host_shell.h"
+#include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
 
 namespace testing_support {
@@ -19,28 +15,6 @@ std::string FileSystemProgram() {
     return path + "tests\\slow_fs\\slow_fs";
 }
 
-// A new folder under Z:\tmp whose name no one else has: drawn, and made only if it is free.
-std::string FreshFolder(std::string& unixPath) {
-    for (;;) {
-        unsigned int draws[2] = {};
-        for (unsigned int& draw : draws) {
-            if (rand_s(&draw) != 0) {
-                draw = static_cast<unsigned int>(GetTickCount()) ^ GetCurrentProcessId();
-            }
-        }
-        char name[64];
-        snprintf(name, sizeof name, "aogame-slow-%08x%08x", draws[0], draws[1]);
-        const std::string folder = std::string("Z:\\tmp\\") + name;
-        if (CreateDirectoryA(folder.c_str(), nullptr)) {
-            unixPath = std::string("/tmp/") + name;
-            return folder;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return std::string();
-        }
-    }
-}
-
 // Written whole, then put in place by a rename, so the file system never reads half of it.
 void WriteControl(const std::string& path, const std::string& text) {
     WriteFileBytes(path + ".new", text);
@@ -50,12 +24,9 @@ void WriteControl(const std::string& path, const std::string& text) {
 } // namespace
 
 SlowVolume::SlowVolume() {
-    std::string unixFolder;
-    m_folder = FreshFolder(unixFolder);
-    if (m_folder.empty()) {
-        m_skipReason = "no folder for the slow volume under Z:\\tmp";
-        return;
-    }
+    const std::string name = ClaimHostTmpFolder("slow");
+    const std::string unixFolder = "/tmp/" + name;
+    m_folder = "Z:\\tmp\\" + name;
     m_path = m_folder + "\\share";
     m_control = m_folder + "\\control";
     m_unixPath = unixFolder + "/share";
