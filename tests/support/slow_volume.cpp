@@ -1,4 +1,5 @@
 #include "tests/support/slow_volume.h"
+
 #include "tests/support/host_shell.h"
 #include "tests/support/host_tmp_names.h"
 #include "tests/support/window_test.h"
